@@ -1,0 +1,97 @@
+#pragma once
+
+// The one seam for everything modal that a handler opens: message boxes, the
+// save dialog, the beep and the wait cursor. The program shows real Qt
+// windows through QtModalHost; tests and the headless command line install a
+// host of their own that answers without a screen.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// Box styles and answers keep the numeric values the unit's first desktop
+// program used, so the callers read like the original and tests can compare
+// the exact flags.
+enum : unsigned {
+    MB_OK = 0x0000,
+    MB_OKCANCEL = 0x0001,
+    MB_YESNOCANCEL = 0x0003,
+    MB_YESNO = 0x0004,
+    MB_TYPEMASK = 0x000F,
+    MB_ICONHAND = 0x0010,
+    MB_ICONERROR = MB_ICONHAND,
+    MB_ICONSTOP = MB_ICONHAND,
+    MB_ICONQUESTION = 0x0020,
+    MB_ICONEXCLAMATION = 0x0030,
+    MB_ICONWARNING = MB_ICONEXCLAMATION,
+    MB_ICONASTERISK = 0x0040,
+    MB_ICONINFORMATION = MB_ICONASTERISK,
+    MB_ICONMASK = 0x00F0,
+    MB_SYSTEMMODAL = 0x1000,
+};
+
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+enum class BoxOwner {
+    MainWindow, // the application's box: owned by the main window, disables it
+    None,       // the owner-less box with a caption of its own
+};
+
+struct MessageBoxRequest {
+    BoxOwner owner = BoxOwner::MainWindow;
+    QString caption;
+    QString text;
+    unsigned style = MB_OK; // as shown, icon included
+
+    unsigned icon() const { return style & MB_ICONMASK; }
+    unsigned buttons() const { return style & MB_TYPEMASK; }
+};
+
+struct SaveFileRequest {
+    QString defaultSuffix;  // appended when the user types a name without one
+    QString initialName;    // the name field's first text
+    QStringList nameFilters;
+    bool confirmOverwrite = true;
+};
+
+class ModalHost
+{
+public:
+    virtual ~ModalHost() = default;
+
+    // Shows the box and returns the button pressed (IDOK, IDCANCEL, ...).
+    virtual int showMessageBox(const MessageBoxRequest &request) = 0;
+    // The full path chosen, or nothing when the user cancelled.
+    virtual std::optional<QString> askSaveFileName(const SaveFileRequest &request) = 0;
+    virtual void beep() = 0;
+    // Shown while a slow operation runs; setting it twice is harmless.
+    virtual void setWaitCursor(bool shown) = 0;
+};
+
+// The host in force; the Qt widgets host until another one is installed.
+ModalHost &modalHost();
+// Installs a host (not owned); nullptr goes back to the Qt widgets host.
+void setModalHost(ModalHost *host);
+
+// The window that owns the application's boxes and the save dialog.
+void setMainWindow(QWidget *window);
+QWidget *mainWindow();
+
+// The caption of the application's boxes: the program file's base name.
+QString applicationTitle();
+
+// The application's box. An OK or OK/Cancel box for which the caller gives
+// no icon shows the exclamation icon.
+int AfxMessageBox(const QString &text, unsigned style = MB_OK);
+// The owner-less box with its own caption; the main window stays enabled.
+int MessageBoxA(const QString &text, const QString &caption, unsigned style);
+// The standard beep.
+void MessageBeep();
+void BeginWaitCursor();
+void EndWaitCursor();
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ModalHost.h"
+
+namespace platform {
+
+// Real windows: QMessageBox, Qt's own (non-native) file dialog, the
+// application's beep and override cursor.
+class QtModalHost : public ModalHost
+{
+public:
+    int showMessageBox(const MessageBoxRequest &request) override;
+    std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
+    void beep() override;
+    void setWaitCursor(bool shown) override;
+
+private:
+    bool m_waitCursorShown = false;
+};
+
+} // namespace platform

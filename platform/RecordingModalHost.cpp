@@ -1,0 +1,52 @@
+#include "platform/RecordingModalHost.h"
+
+namespace platform {
+
+int RecordingModalHost::showMessageBox(const MessageBoxRequest &request)
+{
+    boxes.append(request);
+    if (onMessageBox)
+        onMessageBox(request);
+    if (!m_boxAnswers.empty()) {
+        const int answer = m_boxAnswers.front();
+        m_boxAnswers.pop_front();
+        return answer;
+    }
+    const unsigned buttons = request.buttons();
+    return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
+}
+
+std::optional<QString> RecordingModalHost::askSaveFileName(const SaveFileRequest &request)
+{
+    saveRequests.append(request);
+    if (m_saveAnswers.empty())
+        return std::nullopt;
+    const QString answer = m_saveAnswers.front();
+    m_saveAnswers.pop_front();
+    if (answer.isNull())
+        return std::nullopt;
+    return answer;
+}
+
+void RecordingModalHost::beep()
+{
+    ++beeps;
+}
+
+void RecordingModalHost::setWaitCursor(bool shown)
+{
+    waitCursorShown = shown;
+    ++waitCursorChanges;
+}
+
+void RecordingModalHost::clear()
+{
+    boxes.clear();
+    saveRequests.clear();
+    beeps = 0;
+    waitCursorChanges = 0;
+    m_boxAnswers.clear();
+    m_saveAnswers.clear();
+}
+
+} // namespace platform

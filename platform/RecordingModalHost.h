@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ModalHost.h"
+
+#include <QList>
+#include <deque>
+#include <functional>
+
+namespace platform {
+
+// Answers every modal request without a screen and remembers what was asked,
+// for tests and for the headless command line.
+class RecordingModalHost : public ModalHost
+{
+public:
+    int showMessageBox(const MessageBoxRequest &request) override;
+    std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
+    void beep() override;
+    void setWaitCursor(bool shown) override;
+
+    // Answers, used in order; when they run out a box answers IDOK (or IDYES
+    // for yes/no boxes) and the save dialog cancels.
+    void queueBoxAnswer(int answer) { m_boxAnswers.push_back(answer); }
+    // A null QString answers "cancelled".
+    void queueSaveAnswer(const QString &path) { m_saveAnswers.push_back(path); }
+    // Called for every box after it is recorded (the headless mode prints it).
+    std::function<void(const MessageBoxRequest &)> onMessageBox;
+
+    QList<MessageBoxRequest> boxes;
+    QList<SaveFileRequest> saveRequests;
+    int beeps = 0;
+    bool waitCursorShown = false;
+    int waitCursorChanges = 0;
+
+    void clear();
+
+private:
+    std::deque<int> m_boxAnswers;
+    std::deque<QString> m_saveAnswers;
+};
+
+} // namespace platform

@@ -1,0 +1,1 @@
+#include "sim/ChronographSimulator.h"

@@ -1,0 +1,4 @@
+#pragma once
+// Placeholder: the simulator library is being written.
+namespace sim {
+}
