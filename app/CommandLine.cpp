@@ -1,0 +1,185 @@
+#include "app/CommandLine.h"
+
+#include "app/IniFile.h"
+#include "app/MainDlg.h"
+#include "platform/RecordingModalHost.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+
+namespace commandline {
+
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  Quorvel shots --port DEVICE --csv FILE [--overwrite]\n"
+    "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]\n"
+    "  Quorvel ports\n"
+    "  Quorvel --help | --version\n"
+    "\n"
+    "Downloads the shot strings or the bow force curve stored in an Orvane\n"
+    "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
+    "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
+    "working directory. The report's lines are printed on standard output and\n"
+    "every message on standard error. Exit status: 0 when the download\n"
+    "completed, 1 when it ended early or data is missing, 2 for usage errors.\n";
+
+struct DownloadRequest {
+    int mode = MODE_NONE;
+    QString port;
+    QString csv;
+    bool debugData = false;
+    bool overwrite = false;
+};
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &problem)
+{
+    printLine(stderr, QStringLiteral("Quorvel: ") + problem);
+    std::fputs(kUsage, stderr);
+    return UsageError;
+}
+
+// Prints every box the window would show, as one line.
+void printBoxes(platform::RecordingModalHost &host)
+{
+    host.onMessageBox = [](const platform::MessageBoxRequest &box) {
+        QString text = box.text;
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        printLine(stderr, box.caption + QStringLiteral(": ") + text);
+    };
+}
+
+int listPorts()
+{
+    platform::RecordingModalHost host;
+    printBoxes(host);
+    platform::setModalHost(&host);
+    int status = Complete;
+    {
+        CMainDlg dialog;
+        if (!dialog.FillPortList())
+            status = Incomplete;
+        for (int i = 0; i < dialog.m_ctlComPort->count(); ++i)
+            printLine(stdout, dialog.m_ctlComPort->itemText(i));
+    }
+    if (status != Complete)
+        printLine(stderr, QStringLiteral("Quorvel: No COM Ports found"));
+    platform::setModalHost(nullptr);
+    return status;
+}
+
+int download(const DownloadRequest &request)
+{
+    const QString csvPath = QFileInfo(request.csv).absoluteFilePath();
+    if (QFileInfo(csvPath).isDir())
+        return usageError(QStringLiteral("%1 is a directory").arg(csvPath));
+    if (QFileInfo::exists(csvPath) && !request.overwrite) {
+        printLine(stderr, QStringLiteral("Quorvel: %1 already exists; nothing was downloaded. "
+                                         "Add --overwrite to replace it.")
+                              .arg(csvPath));
+        return UsageError;
+    }
+
+    platform::RecordingModalHost host;
+    printBoxes(host);
+    host.queueSaveAnswer(csvPath);
+    platform::setModalHost(&host);
+    bool complete = false;
+    {
+        CMainDlg dialog;
+        dialog.onRecordLine = [](const QString &line) { printLine(stdout, line); };
+        dialog.InitForCommandLine(request.port, request.debugData);
+        dialog.DispatchCommand(request.mode);
+        complete = dialog.LastDownloadComplete();
+    }
+    platform::setModalHost(nullptr);
+    return complete ? Complete : Incomplete;
+}
+
+} // namespace
+
+bool isCommandLineRequest(int argc, char *argv[])
+{
+    if (argc < 2)
+        return false;
+    const char *first = argv[1];
+    for (const char *word : {"shots", "bfm", "ports", "--help", "-h", "--version"}) {
+        if (std::strcmp(first, word) == 0)
+            return true;
+    }
+    return false;
+}
+
+int run(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return usageError(QStringLiteral("no command given"));
+    const QString command = arguments.at(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return Complete;
+    }
+    if (command == QLatin1String("--version")) {
+        printLine(stdout, QStringLiteral("Quorvel " QUORVEL_VERSION));
+        return Complete;
+    }
+    if (command == QLatin1String("ports")) {
+        if (arguments.size() > 2)
+            return usageError(QStringLiteral("'ports' takes no options"));
+        return listPorts();
+    }
+
+    DownloadRequest request;
+    if (command == QLatin1String("shots"))
+        request.mode = MODE_SHOTS;
+    else if (command == QLatin1String("bfm"))
+        request.mode = MODE_BFM;
+    else
+        return usageError(QStringLiteral("unknown command '%1'").arg(command));
+
+    for (int i = 2; i < arguments.size(); ++i) {
+        const QString option = arguments.at(i);
+        auto value = [&](QString &into) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return false;
+            into = arguments.at(++i);
+            return true;
+        };
+        if (option == QLatin1String("--port")) {
+            if (!value(request.port))
+                return usageError(QStringLiteral("--port needs a device"));
+        } else if (option == QLatin1String("--csv")) {
+            if (!value(request.csv))
+                return usageError(QStringLiteral("--csv needs a file name"));
+        } else if (option == QLatin1String("--overwrite")) {
+            request.overwrite = true;
+        } else if (option == QLatin1String("--debug-data") && request.mode == MODE_BFM) {
+            request.debugData = true;
+        } else {
+            return usageError(QStringLiteral("unknown option '%1'").arg(option));
+        }
+    }
+    if (request.port.isEmpty())
+        return usageError(QStringLiteral("--port is required"));
+    if (request.csv.isEmpty())
+        return usageError(QStringLiteral("--csv is required"));
+    // The port list's entries end their device name at the first colon.
+    if (request.port.contains(QLatin1Char(':')))
+        return usageError(QStringLiteral("a device name cannot contain ':'"));
+    return download(request);
+}
+
+} // namespace commandline

@@ -1,0 +1,26 @@
+#pragma once
+
+// The headless command line: the same downloads as the window's buttons, for
+// scripts and machines without a screen.
+//
+//   Quorvel shots --port DEVICE --csv FILE [--overwrite]
+//   Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]
+//   Quorvel ports
+//   Quorvel --help | --version
+//
+// Record list lines go to standard output, message boxes to standard error
+// as "CAPTION: TEXT". Exit status: 0 complete, 1 ended early or data
+// missing, 2 usage errors.
+
+#include <QStringList>
+
+namespace commandline {
+
+enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2 };
+
+// True when the arguments ask for the command line rather than the window.
+bool isCommandLineRequest(int argc, char *argv[]);
+// Runs the request; a QApplication must exist.
+int run(const QStringList &arguments);
+
+} // namespace commandline

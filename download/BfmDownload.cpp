@@ -1,0 +1,96 @@
+// The bow force download: the 26 blocks of the unit's bow force memory are
+// read into the memory image, then the record in it becomes the draw-force
+// curve in bfm.txt, the chosen CSV file and the record list.
+
+#include "app/MainDlg.h"
+#include "download/BfmDecoder.h"
+#include "download/DeviceLink.h"
+#include "download/DownloadFiles.h"
+#include "download/MemoryImage.h"
+#include "download/ReportFormat.h"
+#include "download/TextFormat.h"
+#include "platform/LocalTime.h"
+#include "platform/ModalHost.h"
+#include "serial/SerialException.h"
+
+using namespace devicelink;
+
+namespace {
+const QString kBfmReport = QStringLiteral("bfm.txt");
+const QString kBfmLog = QStringLiteral("bfm.log");
+constexpr unsigned kErrorBox = platform::MB_SYSTEMMODAL | platform::MB_ICONHAND;
+} // namespace
+
+int CMainDlg::DownloadBfm()
+{
+    m_bLastDownloadComplete = false;
+    DownloadLog log(kBfmLog);
+    log.write(logAttemptText(platform::LocalTimeNow()));
+
+    ExclusiveTextFile csv;
+    ExclusiveTextFile report;
+    // Every path out of the exchange ends the same way (below).
+    auto exchange = [&] {
+        if (!PrepareDownload(log) || !Handshake(log))
+            return;
+        if (!csv.open(m_strCsvPath)) {
+            platform::AfxMessageBox(
+                QStringLiteral("It Appears the Excel file is already open.  Please close"));
+            return;
+        }
+        if (!report.open(kBfmReport)) {
+            csv.close();
+            platform::AfxMessageBox(
+                QStringLiteral("It Appears the TXT file is already open.  Please close"));
+            return;
+        }
+        report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
+
+        // A short block ends the download: no partial curve is written.
+        for (int block = 0; block < bfm::kBlockCount; ++block) {
+            if (!ReadBlock(CMD_READ_BFM_BLOCK, static_cast<uint16_t>(block * kBlockSize)))
+                return;
+        }
+        EndDownload();
+
+        const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
+        report.writeLines(curve.reportLines);
+        for (const std::string &line : curve.reportLines)
+            AddRecordLine(fromCp1252(line));
+        csv.writeLines(curve.csvLines);
+        if (curve.reachedBaseline)
+            m_nBfmRows = curve.rows;
+        if (curve.stoppedAtImageEnd)
+            log.write(cformat("The record counts %d words but only %d were read: decoding "
+                              "stopped after word %d\n",
+                              int(m_pBuffer->word(4)), bfm::kWordsRead, bfm::kWordsRead - 1));
+
+        QString writeError;
+        bool written = true;
+        if (!report.close(&writeError)) {
+            platform::AfxMessageBox(QStringLiteral("Could not write ") + kBfmReport +
+                                        QStringLiteral(": ") + writeError,
+                                    kErrorBox);
+            written = false;
+        }
+        if (!csv.close(&writeError)) {
+            platform::AfxMessageBox(QStringLiteral("Could not write ") + m_strCsvPath +
+                                        QStringLiteral(": ") + writeError,
+                                    kErrorBox);
+            written = false;
+        }
+        EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
+        log.write("All Redords Processed\n");
+        platform::MessageBeep();
+        m_bLastDownloadComplete = written;
+    };
+    try {
+        exchange();
+    } catch (const CSerialException &error) {
+        ReportSerialFailure(error, log);
+    }
+    csv.close();
+    report.close();
+    FinishDownload(log);
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The files a download writes: the log (created or emptied, other programs
+// may read it meanwhile), and the report and CSV file, which this program
+// holds exclusively while it writes them.
+
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The download's log. It is a record of the attempt, not part of the
+// results: a log that cannot be created or written does not stop the download.
+class DownloadLog
+{
+public:
+    explicit DownloadLog(const QString &path);
+    ~DownloadLog();
+    DownloadLog(const DownloadLog &) = delete;
+    DownloadLog &operator=(const DownloadLog &) = delete;
+
+    // Writes the bytes as they are (LF line ends are the caller's).
+    void write(const std::string &bytes);
+    void close();
+
+private:
+    std::FILE *m_file = nullptr;
+};
+
+// A report or CSV file, created or emptied, held with an exclusive lock so
+// that two downloads never write one file at the same time. It refuses a file
+// that a spreadsheet or another program has open and locked, before emptying it.
+class ExclusiveTextFile
+{
+public:
+    ExclusiveTextFile() = default;
+    ~ExclusiveTextFile();
+    ExclusiveTextFile(const ExclusiveTextFile &) = delete;
+    ExclusiveTextFile &operator=(const ExclusiveTextFile &) = delete;
+
+    bool open(const QString &path);
+    bool isOpen() const { return m_fd >= 0; }
+    // One line with a CR LF end.
+    void writeLine(const std::string &line);
+    void writeLines(const std::vector<std::string> &lines);
+    // Flushes and closes; false (with the reason) when anything written was
+    // lost, for example on a full disk.
+    bool close(QString *error = nullptr);
+    QString path() const { return m_path; }
+
+private:
+    void writeAll(const std::string &bytes);
+
+    int m_fd = -1;
+    int m_writeError = 0;
+    QString m_path;
+};
+
+// True when a desktop spreadsheet keeps its lock file beside the file, the
+// sign that the user has the file open in it.
+bool spreadsheetHasFileOpen(const QString &path);
+
+// The lines of a report, read back as the record list shows them: each
+// line's LF and every CR removed. Nothing when the file cannot be read.
+bool readReportLines(const QString &path, std::vector<std::string> &lines);

@@ -1,0 +1,183 @@
+// The shot download: the unit's string directory and every shot string are
+// read into the memory image, decoded, and written to shots.txt, the chosen
+// CSV file and shots.log; the report then fills the record list.
+
+#include "app/MainDlg.h"
+#include "app/RegistryKey.h"
+#include "download/DeviceLink.h"
+#include "download/DownloadFiles.h"
+#include "download/MemoryImage.h"
+#include "download/ReportFormat.h"
+#include "download/ShotDecoder.h"
+#include "download/TextFormat.h"
+#include "platform/LocalTime.h"
+#include "platform/ModalHost.h"
+#include "serial/SerialException.h"
+
+using namespace devicelink;
+
+namespace {
+
+const QString kShotReport = QStringLiteral("shots.txt");
+const QString kShotLog = QStringLiteral("shots.log");
+constexpr unsigned kErrorBox = platform::MB_SYSTEMMODAL | platform::MB_ICONHAND;
+constexpr unsigned kWarningBox = platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION;
+
+void appendLines(std::vector<std::string> &to, const std::vector<std::string> &lines)
+{
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+} // namespace
+
+int CMainDlg::RetrieveShots()
+{
+    m_bLastDownloadComplete = false;
+    DownloadLog log(kShotLog);
+    log.write(logAttemptText(platform::LocalTimeNow()));
+
+    ExclusiveTextFile csv;
+    ExclusiveTextFile report;
+    // Every path out of the exchange ends the same way (below).
+    auto exchange = [&] {
+        if (!PrepareDownload(log) || !Handshake(log))
+            return;
+
+        if (!csv.open(m_strCsvPath)) {
+            platform::AfxMessageBox(
+                QStringLiteral("It Appears the Excel file is already open.  Please close"));
+            return;
+        }
+        if (!report.open(kShotReport)) {
+            csv.close();
+            platform::AfxMessageBox(
+                QStringLiteral("It Appears the TXT file is already open.  Please close"));
+            return;
+        }
+        report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
+
+        if (!ReadBlock(CMD_READ_SHOT_BLOCK, shots::kDirectoryAddress) ||
+            !ReadBlock(CMD_READ_SHOT_BLOCK, shots::kDirectorySecondBlock)) {
+            return;
+        }
+
+        bool complete = true; // every string block arrived whole
+        int stringsWritten = 0;
+        for (int index = 0; index < shots::kMaxStrings; ++index) {
+            const uint16_t address = shots::directoryEntry(*m_pBuffer, index);
+            if (address == shots::kEmptyEntry)
+                break;
+
+            auto skipString = [&](const QString &why) {
+                const QString text = QString::asprintf("STRING %02d skipped: ", index + 1) + why;
+                log.write(toCp1252(text) + "\n");
+                platform::AfxMessageBox(text, kWarningBox);
+                complete = false;
+            };
+
+            if (!shots::recordBlockFitsImage(address)) {
+                skipString(QString::asprintf(
+                    "its record at address %.4X lies outside the unit's shot memory.", address));
+                continue;
+            }
+            if (!ReadBlock(CMD_READ_SHOT_BLOCK, address))
+                complete = false;
+            if (!m_pBuffer->arrived(address, 1)) {
+                skipString(QStringLiteral("the number of its shots did not arrive."));
+                continue;
+            }
+            const uint8_t slotCount = m_pBuffer->byte(address);
+            if (slotCount == 0)
+                break;
+            if (!shots::stringFitsImage(address, slotCount)) {
+                skipString(QString::asprintf(
+                    "its %d shots at address %.4X reach past the unit's shot memory.",
+                    int(slotCount), address));
+                continue;
+            }
+
+            for (const uint16_t block : shots::stringBlockAddresses(address, slotCount)) {
+                if (!ReadBlock(CMD_READ_SHOT_BLOCK, block))
+                    complete = false;
+            }
+
+            // A string's heading is written together with its shots, once they
+            // have been read, so that an interrupted download never leaves a
+            // heading without the shots that belong to it.
+            std::vector<std::string> reportLines = shots::stringHeaderReportLines(index);
+            std::vector<std::string> csvLines = shots::stringHeaderCsvLines(index);
+            if (stringsWritten == 0 && index > 0) {
+                // The empty line only separates strings.
+                reportLines.erase(reportLines.begin());
+                csvLines.erase(csvLines.begin());
+            }
+            const shots::ShotLines shotsOfString = shots::shotLines(*m_pBuffer, address);
+            appendLines(reportLines, shotsOfString.report);
+            appendLines(csvLines, shotsOfString.csv);
+            report.writeLines(reportLines);
+            csv.writeLines(csvLines);
+            ++stringsWritten;
+            if (shotsOfString.incomplete)
+                log.write(cformat("STRING %02d: the shots from slot %d on did not arrive and are "
+                                  "not listed\n",
+                                  index + 1, shotsOfString.firstMissingSlot + 1));
+        }
+
+        if (stringsWritten == 0) {
+            report.close();
+            csv.close();
+            platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"),
+                                    kErrorBox);
+            return;
+        }
+
+        QString writeError;
+        std::vector<std::string> lines;
+        if (!report.close(&writeError)) {
+            csv.close();
+            platform::AfxMessageBox(QStringLiteral("Could not write ") + kShotReport +
+                                        QStringLiteral(": ") + writeError,
+                                    kErrorBox);
+            return;
+        }
+        if (!readReportLines(kShotReport, lines)) {
+            csv.close();
+            platform::AfxMessageBox(QStringLiteral("A File is locked and cannot be accessed"),
+                                    kErrorBox);
+            return;
+        }
+        for (const std::string &line : lines)
+            AddRecordLine(fromCp1252(line));
+
+        EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
+        {
+            CRegistryKey csvType(HKEY_CLASSES_ROOT, ".csv");
+            if (csvType.IsOpen())
+                EnableDlgItem(IDC_EXPORT_EXCEL, true);
+        }
+        log.write("All Records Read\n");
+        log.write("End of Download Squence Complete.  Now closing port\n");
+
+        if (!csv.close(&writeError)) {
+            platform::AfxMessageBox(QStringLiteral("Could not write ") + m_strCsvPath +
+                                        QStringLiteral(": ") + writeError,
+                                    kErrorBox);
+            complete = false;
+        }
+        platform::MessageBeep();
+
+        // The unit hears that the download is over only when nothing is missing.
+        if (complete)
+            EndDownload();
+        m_bLastDownloadComplete = complete;
+    };
+    try {
+        exchange();
+    } catch (const CSerialException &error) {
+        ReportSerialFailure(error, log);
+    }
+    csv.close();
+    report.close();
+    FinishDownload(log);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "platform/LocalTime.h"
+
+namespace platform {
+
+namespace {
+std::function<std::tm()> &source()
+{
+    static std::function<std::tm()> installed;
+    return installed;
+}
+} // namespace
+
+std::tm LocalTimeNow()
+{
+    if (source())
+        return source()();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+void setLocalTimeSource(std::function<std::tm()> newSource)
+{
+    source() = std::move(newSource);
+}
+
+} // namespace platform

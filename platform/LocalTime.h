@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+
+namespace platform {
+
+// The local wall-clock time that reports and logs are dated with. Tests put
+// a fixed time in its place so that dated files can be compared exactly.
+std::tm LocalTimeNow();
+void setLocalTimeSource(std::function<std::tm()> source); // empty: the system clock
+
+} // namespace platform
