@@ -1,0 +1,36 @@
+// The export buttons hand the last download's results to other programs:
+// the report to the desktop's text editor, the shot CSV file to its
+// spreadsheet, and a bow force curve to the chart export.
+
+#include "app/MainDlg.h"
+#include "platform/ShellLaunch.h"
+
+#include <QFile>
+
+namespace {
+constexpr int SW_SHOWNORMAL = 1;
+} // namespace
+
+void CMainDlg::OnExportNotepad()
+{
+    std::string parameters;
+    if (m_nMode == MODE_SHOTS)
+        parameters = "shots.txt";
+    if (m_nMode == MODE_BFM)
+        parameters = "bfm.txt";
+    platform::ShellExecuteA(nullptr, "OPEN", "notepad.exe", parameters.c_str(), "", SW_SHOWNORMAL);
+}
+
+void CMainDlg::OnExportExcel()
+{
+    if (m_strCsvPath.isEmpty())
+        return;
+    if (m_nMode == MODE_SHOTS) {
+        // Quoted, so that a path with blanks stays one argument.
+        const std::string parameters = '"' + QFile::encodeName(m_strCsvPath).toStdString() + '"';
+        platform::ShellExecuteA(nullptr, "OPEN", "excel.exe", parameters.c_str(), "",
+                                SW_SHOWNORMAL);
+    }
+    if (m_nMode == MODE_BFM)
+        ChartBfmData();
+}
