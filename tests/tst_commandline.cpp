@@ -1,0 +1,189 @@
+// The headless command line, run as a separate program against a simulated
+// unit: what it prints, what it writes and its exit status.
+
+#include "sim/ChronographSimulator.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using testsupport::ScopedWorkDir;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run quorvel(const QStringList &arguments, const QString &workDir,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    QProcessEnvironment env = environment;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display by itself
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORVEL_BINARY), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+sim::Scenario shots()
+{
+    sim::Scenario scenario;
+    scenario.setShotStrings({{301.2f, 0.0f, 299.5f}});
+    scenario.setBfmWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
+    return scenario;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_unit = std::make_unique<sim::ChronographSimulator>(shots());
+        QVERIFY(m_unit->start());
+        m_work = std::make_unique<ScopedWorkDir>();
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=30\n");
+        m_port = QString::fromStdString(m_unit->devicePath());
+    }
+    void cleanup()
+    {
+        m_work.reset();
+        m_unit.reset();
+    }
+
+    void shotDownloadPrintsTheReport()
+    {
+        const Run run = quorvel({"shots", "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QStringList lines = run.out.split(QLatin1Char('\n'));
+        QVERIFY(lines.first().contains(QChar(0x00A9))); // the title, in UTF-8
+        QVERIFY(lines.contains(QStringLiteral("Shot #002 -  299.5 FPS")));
+        // The same lines as the report, which stays single-byte.
+        const QByteArray report = m_work->readFile(QStringLiteral("shots.txt"));
+        QCOMPARE(run.out.toLatin1().replace("\n", "\r\n"), report);
+        QCOMPARE(m_work->readFile(QStringLiteral("out.csv")),
+                 QByteArray("STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n"));
+        QVERIFY(m_work->readFile(QStringLiteral("shots.log")).endsWith(
+            "Now closing port\n"));
+    }
+
+    void bowForceDownloadWithDebugData()
+    {
+        const Run run = quorvel({"bfm", "--port", m_port, "--csv", "curve.csv", "--debug-data"},
+                                m_work->path());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.endsWith(QStringLiteral("0004: 011d\n0005: 107b\n0006: 087b\n")));
+        QCOMPARE(m_work->readFile(QStringLiteral("curve.csv")),
+                 QByteArray("Distance, Weight, Notes\r\n 28.0,  0.00, Baseline\r\n"
+                            " 28.1, 12.30, Pull Weight\r\n 28.0, -12.30, Pull Weight\r\n"));
+    }
+
+    void anExistingCsvIsReplacedOnlyWhenAsked()
+    {
+        m_work->writeFile(QStringLiteral("keep.csv"), "precious");
+        Run run = quorvel({"shots", "--port", m_port, "--csv", "keep.csv"}, m_work->path());
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains(QStringLiteral("--overwrite")));
+        QCOMPARE(m_work->readFile(QStringLiteral("keep.csv")), QByteArray("precious"));
+        QVERIFY(m_unit->frames().empty());
+
+        run = quorvel({"shots", "--port", m_port, "--csv", "keep.csv", "--overwrite"},
+                      m_work->path());
+        QCOMPARE(run.status, 0);
+        QVERIFY(m_work->readFile(QStringLiteral("keep.csv")).startsWith("STRING 01"));
+    }
+
+    void failuresPrintTheirBoxAndEndWithStatusOne_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("silentUnit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unit not answering")
+            << QString() << true << QStringLiteral("Quorvel: ERROR: Device not ready.\n");
+        QTest::newRow("no such port")
+            << QStringLiteral("/dev/quorvel-missing") << false
+            << QStringLiteral("CSerial Exception: ERROR OPENING /dev/quorvel-missing: No such "
+                              "file or directory\n");
+    }
+    void failuresPrintTheirBoxAndEndWithStatusOne()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, silentUnit);
+        QFETCH(QString, message);
+        if (silentUnit) {
+            sim::Faults faults;
+            faults.noEnqAnswer = true;
+            m_unit->setFaults(faults);
+        }
+        const Run run = quorvel({"shots", "--port", port.isEmpty() ? m_port : port, "--csv",
+                                 "out.csv"},
+                                m_work->path());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, message);
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("out.csv"))));
+    }
+
+    void usageErrorsEndWithStatusTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no port") << QStringList{"shots", "--csv", "a.csv"};
+        QTest::newRow("no csv") << QStringList{"bfm", "--port", "/dev/null"};
+        QTest::newRow("unknown option") << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--fast"};
+        QTest::newRow("debug data for shots") << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
+        QTest::newRow("value missing") << QStringList{"shots", "--port"};
+        QTest::newRow("ports with options") << QStringList{"ports", "--all"};
+    }
+    void usageErrorsEndWithStatusTwo()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = quorvel(arguments, m_work->path());
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains(QStringLiteral("Usage:")));
+        QVERIFY(m_unit->frames().empty());
+    }
+
+    void portsListsTheExtraLines()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_EXTRA_PORTS"), m_port);
+        const Run run = quorvel({"ports"}, m_work->path(), env);
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.split(QLatin1Char('\n')).filter(QRegularExpression(
+                    QStringLiteral("^") + QRegularExpression::escape(m_port) + QStringLiteral(": "))).size() == 1);
+    }
+
+    void helpAndVersion()
+    {
+        Run run = quorvel({"--version"}, m_work->path());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith(QStringLiteral("Quorvel ")));
+        run = quorvel({"--help"}, m_work->path());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
+    }
+
+private:
+    std::unique_ptr<sim::ChronographSimulator> m_unit;
+    std::unique_ptr<ScopedWorkDir> m_work;
+    QString m_port;
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

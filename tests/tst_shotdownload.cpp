@@ -1,0 +1,378 @@
+// Shot downloads end to end: the real window on a simulated unit over a
+// pseudo-terminal, checking the frames on the line, the files byte for byte,
+// the record list, the boxes and the buttons.
+
+#include "download/MemoryImage.h"
+#include "serial/SerialPort.h"
+#include "support/DownloadRig.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+
+Q_DECLARE_METATYPE(sim::Scenario)
+Q_DECLARE_METATYPE(sim::Faults)
+
+using namespace testsupport;
+using platform::MessageBoxRequest;
+
+namespace {
+
+std::vector<uint8_t> floatBytes(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
+}
+
+// One string of count slots of 300 fps at the address, directory entry 0.
+sim::Scenario oneStringAt(uint16_t address, int count)
+{
+    sim::Scenario scenario;
+    scenario.setShotBytes(0x0080, {uint8_t(address >> 8), uint8_t(address & 0xFF), 0xFF, 0xFF});
+    std::vector<uint8_t> record{uint8_t(count)};
+    for (int i = 0; i < count; ++i) {
+        const auto bytes = floatBytes(300.0f + i);
+        record.insert(record.end(), bytes.begin(), bytes.end());
+    }
+    scenario.setShotBytes(address, record);
+    return scenario;
+}
+
+sim::Scenario twoStrings()
+{
+    sim::Scenario scenario;
+    scenario.setShotStrings({{301.2f, 0.0f, 299.5f},
+                             {1234.5f, -5.0f, std::nanf(""), 280.25f, 0.04f}});
+    return scenario;
+}
+
+QByteArray golden(const QString &name)
+{
+    QFile file(QStringLiteral(QUORVEL_TEST_DATA_DIR "/golden/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("missing golden file ") + name.toLatin1();
+    return file.readAll();
+}
+
+} // namespace
+
+class TestShotDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesTheExactFilesAndFillsTheList()
+    {
+        DownloadRig rig(twoStrings());
+        rig.retrieveShots(QStringLiteral("my shots.csv"));
+
+        QCOMPARE(rig.boxTexts(), QStringList());
+        QCOMPARE(rig.file(QStringLiteral("shots.txt")), golden(QStringLiteral("shots.txt")));
+        QCOMPARE(rig.file(QStringLiteral("my shots.csv")), golden(QStringLiteral("shots.csv")));
+        QCOMPARE(rig.file(QStringLiteral("shots.log")), golden(QStringLiteral("shots.log")));
+
+        // The list shows the whole report, the title's 0xA9 as the copyright sign.
+        const QStringList report = QString::fromLatin1(golden(QStringLiteral("shots.txt")))
+                                       .split(QStringLiteral("\r\n"));
+        QCOMPARE(rig.listLines(), report.mid(0, report.size() - 1));
+        QVERIFY(rig.listLines().first().contains(QChar(0x00A9)));
+
+        // The string records sit at 0x0100 and 0x010D: each is read once to
+        // learn its size, then block by block from its start.
+        QCOMPARE(rig.frames(), QStringList({"05", "04 8F 00 80 00", "04 8F 00 A0 00",
+                                            "04 8F 01 00 00", "04 8F 01 00 00", "04 8F 01 0D 00",
+                                            "04 8F 01 0D 00", "01 88"}));
+        QCOMPARE(rig.host.beeps, 1);
+        QVERIFY(rig.dialog->LastDownloadComplete());
+        for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
+            QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+        QVERIFY(g_pSerialPort == nullptr);
+        QCOMPARE(rig.dialog->m_nMode, int(MODE_SHOTS));
+    }
+
+    void filesIgnoreTheDesktopLocale()
+    {
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            QSKIP("the de_DE.UTF-8 locale is not installed (Debian's locales-all)");
+        const QLocale previousDefault;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        {
+            DownloadRig rig(twoStrings());
+            rig.retrieveShots();
+            QCOMPARE(rig.file(QStringLiteral("shots.txt")), golden(QStringLiteral("shots.txt")));
+            QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("shots.csv")));
+            QCOMPARE(rig.file(QStringLiteral("shots.log")), golden(QStringLiteral("shots.log")));
+        }
+        QLocale::setDefault(previousDefault);
+        std::setlocale(LC_ALL, previous.c_str());
+    }
+
+    void readsTheBlocksThatHoldTheShots_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("addresses");
+        QTest::newRow("X = 3") << 3 << QList<int>{0x80, 0xA0, 0x200, 0x200};
+        QTest::newRow("X = 8") << 8 << QList<int>{0x80, 0xA0, 0x200, 0x200, 0x220};
+        QTest::newRow("X = 16") << 16 << QList<int>{0x80, 0xA0, 0x200, 0x200, 0x220, 0x240};
+    }
+    void readsTheBlocksThatHoldTheShots()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, addresses);
+        DownloadRig rig(oneStringAt(0x0200, count));
+        rig.retrieveShots();
+        QCOMPARE(rig.blockAddresses(), addresses);
+        QCOMPARE(rig.listLines().filter(QStringLiteral("Shot #")).size(), count);
+        QCOMPARE(rig.listLines().last(), QString::asprintf("Shot #%03d -  %.1f FPS", count,
+                                                           300.0 + count - 1));
+    }
+
+    void readsAllThirtyTwoStringsAndNoMore()
+    {
+        std::vector<std::vector<float>> strings;
+        for (int i = 0; i < 32; ++i)
+            strings.push_back({250.0f + i});
+        sim::Scenario scenario;
+        scenario.setShotStrings(strings);
+        DownloadRig rig(scenario, {}, 15);
+        rig.retrieveShots();
+        const QStringList lines = rig.listLines();
+        QVERIFY(lines.contains(QStringLiteral("STRING 01")));
+        QVERIFY(lines.contains(QStringLiteral("STRING 32")));
+        QCOMPARE(lines.filter(QStringLiteral("STRING")).size(), 32);
+        // Two directory blocks, two reads per one-block string, the end command.
+        QCOMPARE(rig.frames().size(), 1 + 2 + 32 * 2 + 1);
+        QCOMPARE(rig.frames().last(), QStringLiteral("01 88"));
+    }
+
+    void failuresAreReportedAndLeaveTheFilesAsSaid_data()
+    {
+        QTest::addColumn<sim::Scenario>("scenario");
+        QTest::addColumn<sim::Faults>("faults");
+        QTest::addColumn<QString>("csvName");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<unsigned>("style");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<bool>("filesWritten");
+        QTest::addColumn<QString>("lastFrame");
+
+        const QString attempt = QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\n");
+        const QString enq = QStringLiteral("ENQ (0x05) sent\n");
+        sim::Faults silent;
+        silent.noEnqAnswer = true;
+        QTest::newRow("no answer") << twoStrings() << silent << "out.csv"
+                                   << "ERROR: Device not ready." << 0x1030u << attempt + enq
+                                   << false << "05";
+        sim::Faults nak;
+        nak.enqAnswer = 0x15;
+        QTest::newRow("15 instead of ACK")
+            << twoStrings() << nak << "out.csv" << "ACK not received: 15" << 0x1010u
+            << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05";
+        QTest::newRow("CSV cannot be opened")
+            << twoStrings() << sim::Faults{} << "no such folder/out.csv"
+            << "It Appears the Excel file is already open.  Please close" << 0x30u
+            << attempt + enq << false << "05";
+        sim::Faults shortDirectory;
+        shortDirectory.shortAnswers = {{0x0080, 31}};
+        QTest::newRow("short directory block")
+            << twoStrings() << shortDirectory << "out.csv" << "Address 0080: 31 bytes received."
+            << 0x1010u << attempt + enq << true << "04 8F 00 80 00";
+        sim::Scenario empty;
+        QTest::newRow("no strings")
+            << empty << sim::Faults{} << "out.csv" << "Chronograph contains no shot data"
+            << 0x1010u << attempt + enq << true << "04 8F 00 A0 00";
+    }
+    void failuresAreReportedAndLeaveTheFilesAsSaid()
+    {
+        QFETCH(sim::Scenario, scenario);
+        QFETCH(sim::Faults, faults);
+        QFETCH(QString, csvName);
+        QFETCH(QString, box);
+        QFETCH(unsigned, style);
+        QFETCH(QString, log);
+        QFETCH(bool, filesWritten);
+        QFETCH(QString, lastFrame);
+
+        DownloadRig rig(scenario, faults);
+        rig.retrieveShots(csvName);
+
+        QCOMPARE(rig.boxTexts(), QStringList{box});
+        QCOMPARE(rig.host.boxes.first().caption, QStringLiteral("Quorvel"));
+        QCOMPARE(rig.host.boxes.first().style, style);
+        QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))), log);
+        QCOMPARE(rig.frames().last(), lastFrame);
+        QCOMPARE(rig.listLines(), QStringList());
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(g_pSerialPort == nullptr);
+        if (filesWritten) {
+            // The report holds its three header lines only; the CSV is empty.
+            QCOMPARE(rig.file(QStringLiteral("shots.txt")).count("\r\n"), 3);
+            QCOMPARE(rig.file(csvName), QByteArray());
+        } else {
+            QVERIFY(!rig.work.exists(QStringLiteral("shots.txt")));
+            QVERIFY(!rig.work.exists(csvName));
+        }
+        // However it ended, all four buttons are enabled again.
+        for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
+            QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    void extraBytesAfterTheAckAreThrownAway()
+    {
+        sim::Faults noisy;
+        noisy.afterEnqAnswer = {0x55, 0xAA, 0x13};
+        DownloadRig rig(twoStrings(), noisy);
+        rig.retrieveShots();
+        QCOMPARE(rig.boxTexts(), QStringList());
+        QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("shots.csv")));
+    }
+
+    void aShortStringBlockKeepsTheRestButSendsNoEndCommand()
+    {
+        sim::Faults faults;
+        faults.shortAnswers = {{0x010D, 20}}; // the second string's block
+        DownloadRig rig(twoStrings(), faults);
+        rig.retrieveShots();
+        QCOMPARE(rig.boxTexts(), QStringList({"Address 010D: 20 bytes received.",
+                                              "Address 010D: 20 bytes received."}));
+        QVERIFY(!rig.frames().contains(QStringLiteral("01 88")));
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        const QStringList lines = rig.listLines();
+        QVERIFY(lines.contains(QStringLiteral("Shot #002 -  299.5 FPS")));
+        QVERIFY(lines.contains(QStringLiteral("STRING 02")));
+        // Of the second string only the shots that arrived whole are listed:
+        // 20 bytes hold the count and four slots.
+        QVERIFY(lines.contains(QStringLiteral("Shot #001 - 1234.5 FPS")));
+        QVERIFY(lines.contains(QStringLiteral("Shot #002 -  280.2 FPS")));
+        QVERIFY(!lines.contains(QStringLiteral("Shot #003 -    0.0 FPS")));
+        QVERIFY(rig.file(QStringLiteral("shots.log")).contains("STRING 02: the shots from slot 5"));
+    }
+
+    void aStringOutsideTheImageIsSkippedAndTheOthersGoOn_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::newRow("record beyond 8160") << 0x1FF0 << 2;
+        QTest::newRow("blocks beyond 8160") << 0x1FD0 << 16;
+    }
+    void aStringOutsideTheImageIsSkippedAndTheOthersGoOn()
+    {
+        QFETCH(int, address);
+        QFETCH(int, count);
+        sim::Scenario scenario = oneStringAt(0x0200, 2);
+        scenario.setShotBytes(0x0080, {uint8_t(address >> 8), uint8_t(address), 0x02, 0x00, 0xFF,
+                                       0xFF});
+        scenario.setShotBytes(uint16_t(address), {uint8_t(count)});
+        DownloadRig rig(scenario);
+        rig.retrieveShots();
+
+        for (const int block : rig.blockAddresses())
+            QVERIFY2(block <= MemoryImage::kLastBlockAddress, qPrintable(QString::number(block, 16)));
+        QCOMPARE(rig.boxTexts().size(), 1);
+        QVERIFY(rig.boxTexts().first().startsWith(QStringLiteral("STRING 01 skipped: ")));
+        const QStringList lines = rig.listLines();
+        QVERIFY(!lines.contains(QStringLiteral("STRING 01")));
+        QCOMPARE(lines.mid(3, 3), QStringList({"STRING 02", "-----------------------",
+                                               "Shot #001 -  300.0 FPS"}));
+        QVERIFY(!rig.frames().contains(QStringLiteral("01 88")));
+    }
+
+    void aLineThatHangsUpIsASerialFailure()
+    {
+        sim::Faults faults;
+        faults.hangUpAfterFrames = 5; // during the second string
+        DownloadRig rig(twoStrings(), faults);
+        rig.retrieveShots();
+
+        QCOMPARE(rig.host.boxes.size(), 1);
+        const MessageBoxRequest &box = rig.host.boxes.first();
+        QCOMPARE(box.style, 0x1010u);
+        QVERIFY2(box.text.startsWith(QStringLiteral("ERROR DURING READ: ")) ||
+                     box.text.startsWith(QStringLiteral("ERROR TransmitByte: ")),
+                 qPrintable(box.text));
+        QVERIFY(g_pSerialPort == nullptr);
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(rig.file(QStringLiteral("shots.log")).endsWith(box.text.toLatin1()));
+        // The first string arrived and is kept; nothing of the second is.
+        const QByteArray report = rig.file(QStringLiteral("shots.txt"));
+        QVERIFY(report.contains("Shot #002 -  299.5 FPS"));
+        QVERIFY(!report.contains("STRING 02"));
+        QVERIFY(!rig.file(QStringLiteral("out.csv")).contains("STRING 02"));
+        QCOMPARE(rig.listLines(), QStringList());
+    }
+
+    void noWaitTakesOnlyWhatHasArrived()
+    {
+        sim::Faults slow;
+        slow.answerDelay = std::chrono::milliseconds(300);
+        DownloadRig rig(twoStrings(), slow, 0);
+        rig.retrieveShots();
+        QCOMPARE(rig.boxTexts(), QStringList{QStringLiteral("ERROR: Device not ready.")});
+    }
+
+    void cancellingTheFileChoiceChangesNothing()
+    {
+        DownloadRig rig(twoStrings());
+        rig.retrieveShots();
+        const QStringList before = rig.listLines();
+        rig.host.clear();
+        rig.press(IDC_DOWNLOAD_BFM, QString());
+
+        QCOMPARE(rig.host.beeps, 1);
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QCOMPARE(rig.host.boxes.first().caption, QStringLiteral("Abort Download"));
+        QCOMPARE(rig.host.boxes.first().text,
+                 QStringLiteral("Download Aborted.  Filename selection cancelled"));
+        QCOMPARE(rig.host.boxes.first().owner, platform::BoxOwner::None);
+        QCOMPARE(rig.listLines(), before);
+        QCOMPARE(rig.dialog->m_nMode, int(MODE_BFM));
+        QVERIFY(rig.dialog->m_strCsvPath.isEmpty());
+        QVERIFY(rig.dialog->GetDlgItem(IDC_EXPORT_NOTEPAD)->isEnabled());
+        QCOMPARE(rig.frames().size(), 8); // nothing more was sent
+    }
+
+    void aMissingPortIsReportedOnceAndTheButtonsComeBack()
+    {
+        DownloadRig rig(twoStrings());
+        rig.unit.stop();
+        rig.retrieveShots();
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QCOMPARE(rig.host.boxes.first().caption, QStringLiteral("CSerial Exception"));
+        QVERIFY(rig.host.boxes.first().text.startsWith(QStringLiteral("ERROR OPENING ")));
+        QVERIFY(g_pSerialPort == nullptr);
+        for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
+            QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    void theWindowPaintsButTakesNoInputDuringADownload()
+    {
+        DownloadRig rig(twoStrings(), {}, 150);
+        rig.dialog->show();
+        int ticks = 0;
+        bool closeRefused = false;
+        bool exitIgnored = false;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QTimer::singleShot(400, [&] {
+            rig.dialog->close();
+            closeRefused = rig.dialog->IsDownloading() && g_pSerialPort != nullptr;
+            QTest::mouseClick(rig.dialog->GetDlgItem(IDOK_EXIT), Qt::LeftButton);
+            QTest::keyClick(rig.dialog.get(), Qt::Key_Escape);
+            exitIgnored = g_pSerialPort != nullptr;
+        });
+        rig.retrieveShots();
+        QVERIFY(ticks > 10); // the event loop ran during the waits
+        QVERIFY(closeRefused);
+        QVERIFY(exitIgnored);
+        QVERIFY(rig.dialog->LastDownloadComplete());
+    }
+};
+
+QTEST_MAIN(TestShotDownload)
+#include "tst_shotdownload.moc"
