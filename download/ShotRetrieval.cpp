@@ -82,21 +82,22 @@ int CMainDlg::RetrieveShots()
             }
             if (!ReadBlock(CMD_READ_SHOT_BLOCK, address))
                 complete = false;
-            if (!m_pBuffer->arrived(address, 1)) {
+            const std::optional<uint8_t> count = shots::slotCount(*m_pBuffer, address);
+            if (!count) {
                 skipString(QStringLiteral("the number of its shots did not arrive."));
                 continue;
             }
-            const uint8_t slotCount = m_pBuffer->byte(address);
-            if (slotCount == 0)
+            const uint8_t shotSlots = *count;
+            if (shotSlots == 0)
                 break;
-            if (!shots::stringFitsImage(address, slotCount)) {
+            if (!shots::stringFitsImage(address, shotSlots)) {
                 skipString(QString::asprintf(
                     "its %d shots at address %.4X reach past the unit's shot memory.",
-                    int(slotCount), address));
+                    int(shotSlots), address));
                 continue;
             }
 
-            for (const uint16_t block : shots::stringBlockAddresses(address, slotCount)) {
+            for (const uint16_t block : shots::stringBlockAddresses(address, shotSlots)) {
                 if (!ReadBlock(CMD_READ_SHOT_BLOCK, block))
                     complete = false;
             }
