@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +26,44 @@ namespace
 bool isUnsupported(int error)
 {
     return error == ENOTTY || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// The client side of a pseudo-terminal (/dev/pts/N; majors 136 to 143).
+bool isPseudoTerminal(int fd)
+{
+    struct stat status {
+    };
+    return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) >= 136 &&
+           major(status.st_rdev) <= 143;
+}
+
+// Applies line settings; returns 0 or the errno value.
+//
+// A pseudo-terminal has no wire: the kernel always keeps it at 8 bits
+// without parity and quietly drops PARENB and CSIZE from a request, which
+// glibc then reports as EINVAL. On one, the request counts as applied when
+// everything else took effect, so that the program (and its tests) can use
+// a simulated unit with the line settings of the real one.
+int setLine(int fd, const termios &settings)
+{
+    if (::tcsetattr(fd, TCSANOW, &settings) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL || !isPseudoTerminal(fd))
+        return error;
+    termios applied{};
+    if (::tcgetattr(fd, &applied) != 0)
+        return error;
+    const tcflag_t format = PARENB | CSIZE;
+    const bool restApplied =
+        applied.c_iflag == settings.c_iflag && applied.c_oflag == settings.c_oflag &&
+        applied.c_lflag == settings.c_lflag &&
+        (applied.c_cflag & ~format) == (settings.c_cflag & ~format) &&
+        cfgetospeed(&applied) == cfgetospeed(&settings) &&
+        applied.c_cc[VMIN] == settings.c_cc[VMIN] && applied.c_cc[VTIME] == settings.c_cc[VTIME] &&
+        applied.c_cc[VSTART] == settings.c_cc[VSTART] &&
+        applied.c_cc[VSTOP] == settings.c_cc[VSTOP];
+    return restApplied ? 0 : error;
 }
 
 } // namespace
@@ -69,8 +109,8 @@ void CSerialPort::Open(const std::string &port, uint32_t baud, int parity, uint8
     serial::makeRaw(settings);
     if (const int error = serial::applyLineFormat(settings, baud, parity, dataBits, stopBits))
         ThrowSerialException(uint32_t(error));
-    if (::tcsetattr(fd, TCSANOW, &settings) != 0)
-        ThrowSerialException();
+    if (const int error = setLine(fd, settings))
+        ThrowSerialException(uint32_t(error));
 
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -193,8 +233,8 @@ void CSerialPort::Set0Timeout()
         ThrowSerialException();
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(m_hComm, TCSANOW, &settings) != 0)
-        ThrowSerialException();
+    if (const int error = setLine(m_hComm, settings))
+        ThrowSerialException(uint32_t(error));
 }
 
 void CSerialPort::SetFlowControl(int code)
@@ -206,8 +246,8 @@ void CSerialPort::SetFlowControl(int code)
         return; // a code outside the table changes nothing
     if (const int error = serial::applyFlowControl(settings, code))
         ThrowSerialException(uint32_t(error));
-    if (::tcsetattr(m_hComm, TCSANOW, &settings) != 0)
-        ThrowSerialException();
+    if (const int error = setLine(m_hComm, settings))
+        ThrowSerialException(uint32_t(error));
 }
 
 void CSerialPort::GetDefaultConfig(const std::string &port, Config &config)

@@ -34,7 +34,7 @@ const char Usage[] =
     "  --short ADDR:N        answer a block read at ADDR with only N bytes (repeatable)\n"
     "  --delay MS            wait MS milliseconds before every answer\n"
     "  --garbage HEX         send these bytes instead of every answer\n"
-    "  --hang-up-after K     hang up once K frames have been answered (0: at the first byte)\n"
+    "  --hang-up-after K     answer K frames, then hang up when the next one comes\n"
     "HEX is pairs of hex digits (\"06FF\" or \"06 FF\"); ADDR is decimal or 0x-hexadecimal.\n";
 
 template <typename Number> bool parseNumber(std::string_view text, Number &value)

@@ -114,6 +114,7 @@ bool ChronographSimulator::start(std::string *error)
         m_hungUp = false;
     }
     m_answered = 0;
+    m_hangUpRequested = false;
     m_assembler = FrameAssembler();
     m_thread = std::thread(&ChronographSimulator::serve, this);
     return true;
@@ -131,6 +132,15 @@ void ChronographSimulator::stop()
     closeFd(m_wakeWrite);
     std::lock_guard lock(m_mutex);
     m_running = false;
+}
+
+void ChronographSimulator::hangUp()
+{
+    m_hangUpRequested = true;
+    const char wake = 'h';
+    if (m_wakeWrite >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeWrite, &wake, 1);
+    }
 }
 
 bool ChronographSimulator::isRunning() const
@@ -231,10 +241,6 @@ void ChronographSimulator::serve()
             continue;
         if (got <= 0)
             break;
-        if (faults().hangUpAfterFrames == size_t(0)) {
-            hangUp();
-            break;
-        }
         for (FrameAssembler::Piece &piece : m_assembler.feed(buffer, size_t(got))) {
             serving = handle(std::move(piece));
             if (!serving)
@@ -242,6 +248,8 @@ void ChronographSimulator::serve()
         }
         partialDeadline = Clock::now() + PartialFrameTimeout;
     }
+    if (m_hangUpRequested && m_master >= 0)
+        dropLine();
     std::lock_guard lock(m_mutex);
     m_running = false;
 }
@@ -254,7 +262,15 @@ bool ChronographSimulator::handle(FrameAssembler::Piece piece)
     FrameObserver observer;
     {
         std::lock_guard lock(m_mutex);
-        m_frames.push_back(frame);
+        // Noise that arrives byte by byte is one run of skipped bytes in the
+        // transcript, up to the next frame.
+        if (!frame.recognised && !m_frames.empty() && !m_frames.back().recognised) {
+            ReceivedFrame &run = m_frames.back();
+            run.bytes.insert(run.bytes.end(), frame.bytes.begin(), frame.bytes.end());
+            run.at = frame.at;
+        } else {
+            m_frames.push_back(frame);
+        }
         faults = m_faults;
         observer = m_observer;
         if (frame.recognised)
@@ -265,6 +281,10 @@ bool ChronographSimulator::handle(FrameAssembler::Piece piece)
         observer(frame);
     if (!frame.recognised)
         return true;
+    if (faults.hangUpAfterFrames && m_answered >= *faults.hangUpAfterFrames) {
+        dropLine();
+        return false;
+    }
 
     if (!answer.empty()) {
         if (faults.answerDelay.count() > 0 && !sleepUnlessStopped(faults.answerDelay))
@@ -272,10 +292,6 @@ bool ChronographSimulator::handle(FrameAssembler::Piece piece)
         send(answer);
     }
     ++m_answered;
-    if (faults.hangUpAfterFrames && m_answered >= *faults.hangUpAfterFrames) {
-        hangUp();
-        return false;
-    }
     return true;
 }
 
@@ -318,7 +334,7 @@ bool ChronographSimulator::sleepUnlessStopped(std::chrono::milliseconds duration
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready != 0)
-            return false; // stop() has been called
+            return false; // stop() or hangUp() has been called
         if (Clock::now() >= deadline)
             return true;
     }
@@ -345,7 +361,7 @@ void ChronographSimulator::send(const std::vector<uint8_t> &bytes)
     }
 }
 
-void ChronographSimulator::hangUp()
+void ChronographSimulator::dropLine()
 {
     // Closing the master hangs up the client's side: its reads see end of
     // file and POLLHUP, its writes fail with EIO, as with a pulled adapter.

@@ -13,6 +13,7 @@
 #include "sim/FrameAssembler.h"
 #include "sim/Scenario.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -33,8 +34,8 @@ struct ReceivedFrame {
 class ChronographSimulator
 {
 public:
-    // Called on the simulator's thread for every piece received, before it
-    // is answered.
+    // Called on the simulator's thread for every frame and every piece of
+    // skipped bytes as it is received, before it is answered.
     using FrameObserver = std::function<void(const ReceivedFrame &)>;
 
     explicit ChronographSimulator(Scenario scenario, Faults faults = {});
@@ -48,6 +49,10 @@ public:
     // Stops serving and closes the line; safe to call more than once.
     void stop();
 
+    // Hangs up now, as an unplugged adapter would: the client's reads see the
+    // line gone and its writes fail with EIO. Serving ends.
+    void hangUp();
+
     // True from start() until stop() or a hang-up.
     bool isRunning() const;
     // True once the simulator has hung up (Faults::hangUpAfterFrames).
@@ -56,7 +61,8 @@ public:
     // The device a client opens, such as /dev/pts/3; empty before start().
     std::string devicePath() const;
 
-    // Everything received so far, in order; safe from any thread.
+    // Everything received so far, in order: each frame, and each run of
+    // skipped bytes between frames as one entry. Safe from any thread.
     std::vector<ReceivedFrame> frames() const;
     // Only the recognised frames' bytes, for compact comparisons.
     std::vector<std::vector<uint8_t>> frameBytes() const;
@@ -81,7 +87,7 @@ private:
                                    const Faults &faults) const;
     bool sleepUnlessStopped(std::chrono::milliseconds duration);
     void send(const std::vector<uint8_t> &bytes);
-    void hangUp();
+    void dropLine();
     void closeLine();
 
     mutable std::mutex m_mutex;
@@ -99,6 +105,7 @@ private:
     int m_heldSlave = -1; // keeps the line up while no client has it open
     int m_wakeRead = -1;  // stop() writes to m_wakeWrite to end the thread
     int m_wakeWrite = -1;
+    std::atomic<bool> m_hangUpRequested{false};
     size_t m_answered = 0;
     FrameAssembler m_assembler;
     std::thread m_thread;

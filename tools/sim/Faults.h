@@ -32,8 +32,11 @@ struct Faults {
     std::chrono::milliseconds answerDelay{0};
     // When not empty, sent in place of every answer.
     std::vector<uint8_t> garbage;
-    // Hang up (close the line, as an unplugged adapter does) once this many
-    // frames have been answered; 0 hangs up at the first byte received.
+    // Answer this many frames, then hang up (close the line, as an unplugged
+    // adapter does) when the next complete frame arrives, without answering
+    // it. Hanging up on a request rather than right after an answer keeps the
+    // last answer from being lost in the hang-up, and makes the client's
+    // failure come at its read of the unanswered frame.
     std::optional<size_t> hangUpAfterFrames;
 };
 
