@@ -31,8 +31,7 @@ bool isUnsupported(int error)
 // The client side of a pseudo-terminal (/dev/pts/N; majors 136 to 143).
 bool isPseudoTerminal(int fd)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) >= 136 &&
            major(status.st_rdev) <= 143;
 }

@@ -127,8 +127,7 @@ bool parseOptions(int argc, char **argv, Options &options)
 // earlier run) but never a real file.
 bool makeLink(const std::string &link, const std::string &target)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     if (::lstat(link.c_str(), &status) == 0) {
         if (!S_ISLNK(status.st_mode)) {
             std::fprintf(stderr, "quorvel-sim: %s exists and is not a symbolic link\n",
