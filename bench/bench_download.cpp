@@ -1,0 +1,130 @@
+// Times complete shot and bow force downloads through the command line
+// against the simulator, at the default wait and at a short one, and compares
+// the wall time with what the protocol's waits and byte spacing add up to.
+//
+//   build/bench/bench_download [--short-wait MS]
+//
+// Goal at the default wait: wall time at most 1.01 times the waits, and the
+// program's CPU time at most 1% of its wall time.
+
+#include "sim/ChronographSimulator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSettleMs = 750;  // the wait after the port opens
+constexpr int kDefaultWait = 625;
+
+struct Result {
+    double wallMs = 0;
+    double expectedMs = 0;
+    double cpuMs = 0;
+    long peakKb = 0;
+    int status = -1;
+    size_t frames = 0;
+};
+
+// The waits a download makes for the frames the unit received: two before and
+// after ENQ, one before each answer of a block read or the end command, plus a
+// millisecond for every byte sent.
+double expectedMs(const std::vector<std::vector<uint8_t>> &frames, int waitMs)
+{
+    double total = kSettleMs;
+    for (const auto &frame : frames) {
+        total += frame.size(); // one millisecond before every byte
+        total += (frame.size() == 1 && frame[0] == 0x05) ? 2.0 * waitMs : waitMs;
+    }
+    return total;
+}
+
+Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("quorvel-bench-" + std::to_string(::getpid()) + "-" + mode);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream ini(dir / "Quorvel.ini");
+        if (waitMs != kDefaultWait)
+            ini << "[General]\nEE_READ_TIMER=" << waitMs << "\n";
+    }
+    unit.clearFrames();
+    const std::string port = unit.devicePath();
+    const std::string csv = (dir / "out.csv").string();
+
+    Result result;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            _exit(127);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        ::execl(QUORVEL_BINARY, "Quorvel", mode, "--port", port.c_str(), "--csv", csv.c_str(),
+                "--overwrite", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+
+    result.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
+    result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    result.peakKb = usage.ru_maxrss;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto frames = unit.frameBytes();
+    result.frames = frames.size();
+    result.expectedMs = expectedMs(frames, waitMs);
+    fs::remove_all(dir);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int shortWait = 20;
+    if (argc == 3 && std::strcmp(argv[1], "--short-wait") == 0)
+        shortWait = std::atoi(argv[2]);
+
+    sim::ChronographSimulator unit(sim::Scenario::demo());
+    std::string error;
+    if (!unit.start(&error)) {
+        std::fprintf(stderr, "bench_download: the simulator did not start: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::printf("%-6s %6s %7s %10s %10s %7s %9s %7s %9s %6s\n", "mode", "wait", "frames",
+                "wall ms", "waits ms", "ratio", "CPU ms", "CPU %", "peak KiB", "exit");
+    bool ok = true;
+    for (const char *mode : {"shots", "bfm"}) {
+        for (const int wait : {kDefaultWait, shortWait}) {
+            const Result r = runOnce(unit, mode, wait);
+            const double ratio = r.wallMs / r.expectedMs;
+            const double cpuShare = 100.0 * r.cpuMs / r.wallMs;
+            std::printf("%-6s %6d %7zu %10.1f %10.1f %7.4f %9.1f %7.3f %9ld %6d\n", mode, wait,
+                        r.frames, r.wallMs, r.expectedMs, ratio, r.cpuMs, cpuShare, r.peakKb,
+                        r.status);
+            ok = ok && r.status == 0;
+            if (wait == kDefaultWait && (ratio > 1.01 || cpuShare > 1.0))
+                std::printf("  ^ misses the goal (ratio <= 1.01, CPU <= 1%%)\n");
+        }
+    }
+    unit.stop();
+    return ok ? 0 : 1;
+}
