@@ -15,8 +15,10 @@ AppInfoPtr defaultApplicationFor(const char *mimeType)
     AppInfoPtr app(g_app_info_get_default_for_type(mimeType, FALSE));
     if (!app)
         return nullptr;
-    // The recommended applications are those registered for the type itself
-    // (defaults and declarations), without the parent types' ones.
+    // The recommended applications are those that declare the type itself or
+    // that the user associated with it ("set as default" does both), without
+    // those of its parent types. A default named in mimeapps.list alone, for
+    // an application that does not declare the type, is not among them.
     GList *recommended = g_app_info_get_recommended_for_type(mimeType);
     bool ownType = false;
     for (GList *item = recommended; item && !ownType; item = item->next)
