@@ -1,0 +1,242 @@
+#include "platform/ProfileReader.h"
+
+#include "platform/PathSplit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace platform
+{
+
+namespace
+{
+
+// Lines are read in chunks; a line longer than this (a binary file, a
+// mistake) is no section and no key and is skipped whole, so that an odd file
+// can never make a lookup hold more than this much of it.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+bool isBlank(char c)
+{
+    // 0x1A is the end-of-file mark that old editors leave in text files.
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view withoutQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int integerFromText(std::string_view text)
+{
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // Unsigned arithmetic wraps at 32 bits, as the platform's conversion does.
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0 || unsigned(digit) >= base)
+            break;
+        value = value * base + unsigned(digit);
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value); // modular since C++20
+}
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Hands out the lines of a file one by one, reading it in chunks.
+class LineReader
+{
+public:
+    explicit LineReader(std::FILE *file) : m_file(file) {}
+
+    // The next line without its line end; false at the end of the file.
+    // Lines too long to be settings come back as empty lines.
+    bool next(std::string &line)
+    {
+        line.clear();
+        bool tooLong = false;
+        bool any = false;
+        for (;;) {
+            if (m_pos == m_end && !refill())
+                return any;
+            any = true;
+            const char c = m_buffer[m_pos++];
+            if (c == '\n' || c == '\r')
+                break;
+            if (line.size() < kMaxLineLength)
+                line.push_back(c);
+            else
+                tooLong = true;
+        }
+        if (tooLong)
+            line.clear();
+        return true;
+    }
+
+private:
+    bool refill()
+    {
+        m_pos = 0;
+        m_end = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+        return m_end > 0;
+    }
+
+    std::FILE *m_file;
+    char m_buffer[16 * 1024];
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+};
+
+std::optional<std::string> defaultDirectoryPath(const std::string &name)
+{
+    const char *configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome && configHome[0] == '/')
+        return std::string(configHome) + '/' + name;
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config/" + name;
+    return std::nullopt;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> entryIgnoringCase(const std::string &directory, std::string_view name)
+{
+    DIR *dir = ::opendir(directory.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (equalsIgnoringAsciiCase(candidate, name) && (!found || candidate < *found))
+            found = std::string(candidate);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+std::optional<std::string> findPathIgnoringCase(const std::string &path)
+{
+    if (path.empty())
+        return std::nullopt;
+    // Built without a trailing separator: "" stands for the root, "." for the
+    // working directory.
+    std::string resolved = path.front() == '/' ? std::string() : std::string(".");
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto separator = rest.find('/');
+        const std::string_view part = rest.substr(0, separator);
+        rest =
+            separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
+        if (part.empty() || part == ".")
+            continue; // "//" and "/./" name the same directory as "/"
+        const std::string exact = resolved + '/' + std::string(part);
+        if (part == ".." || exists(exact)) {
+            resolved = exact;
+            continue;
+        }
+        const auto entry = entryIgnoringCase(resolved.empty() ? "/" : resolved, part);
+        if (!entry)
+            return std::nullopt;
+        resolved += '/' + *entry;
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
+int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path)
+{
+    if (!section || !key || !path || !path[0])
+        return defaultValue;
+    std::optional<std::string> location = path;
+    if (std::string_view(path).find('/') == std::string_view::npos)
+        location = defaultDirectoryPath(path);
+    if (location)
+        location = findPathIgnoringCase(*location);
+    if (!location)
+        return defaultValue;
+    const FileHandle file(std::fopen(location->c_str(), "rb"));
+    if (!file)
+        return defaultValue;
+
+    LineReader reader(file.get());
+    std::string buffer;
+    bool inSection = false;
+    bool firstLine = true;
+    while (reader.next(buffer)) {
+        std::string_view line(buffer);
+        if (firstLine && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3); // the UTF-8 mark some editors put first
+        firstLine = false;
+        line = trimmed(line);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.rfind(']');
+            if (close == std::string_view::npos)
+                continue;
+            // Only the first section of the name counts.
+            if (inSection)
+                return defaultValue;
+            inSection = equalsIgnoringAsciiCase(trimmed(line.substr(1, close - 1)), section);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos ||
+            !equalsIgnoringAsciiCase(trimmed(line.substr(0, equals)), key))
+            continue;
+        const std::string_view value = withoutQuotes(trimmed(line.substr(equals + 1)));
+        return value.empty() ? defaultValue : integerFromText(value);
+    }
+    return defaultValue;
+}
+
+} // namespace platform

@@ -1,0 +1,345 @@
+#include "app/IniFile.h"
+#include "platform/PathSplit.h"
+#include "platform/ProfileReader.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+using testsupport::ScopedWorkDir;
+using testsupport::writeSettings;
+
+namespace
+{
+
+// The settings path the object must compose in the current directory.
+QByteArray expectedPathHere()
+{
+    return QDir::currentPath().toLower().toUtf8() + "/quorvel.ini";
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valueIsReadAsWindowsReadsIt_data();
+    void valueIsReadAsWindowsReadsIt();
+    void fileLayoutRules_data();
+    void fileLayoutRules();
+    void oddFilesGiveDefaultsWithoutHarm();
+    void missingFileGivesDefaults();
+    void editsTakeEffectAtTheNextLookup();
+    void lookupWithoutSettingsObjectGivesDefault();
+    void pathIsComposedFromWorkingDirectoryInLowerCase();
+    void exactCaseIsPreferred();
+    void rootDirectoryGetsDoubleSeparator();
+    void unusableWorkingDirectoryFallsBackToBareName_data();
+    void unusableWorkingDirectoryFallsBackToBareName();
+    void splitPathAsTheRuntimeLibrary_data();
+    void splitPathAsTheRuntimeLibrary();
+    void lowerCasingTouchesOnlyAsciiLetters();
+};
+
+void TestIniFile::valueIsReadAsWindowsReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("625") << 625;
+    QTest::newRow("leading blanks") << QByteArray("   12") << 12;
+    QTest::newRow("trailing letters") << QByteArray("12abc") << 12;
+    QTest::newRow("inner blank stops") << QByteArray("1 2") << 1;
+    QTest::newRow("not a number") << QByteArray("abc") << 0;
+    QTest::newRow("negative") << QByteArray("-5") << -5;
+    QTest::newRow("plus sign") << QByteArray("+7") << 7;
+    QTest::newRow("sign alone") << QByteArray("-") << 0;
+    QTest::newRow("hexadecimal") << QByteArray("0x1F") << 31;
+    QTest::newRow("hexadecimal upper X") << QByteArray("0X1f") << 31;
+    QTest::newRow("negative hexadecimal") << QByteArray("-0x10") << -16;
+    QTest::newRow("prefix without digits") << QByteArray("0x") << 0;
+    QTest::newRow("hex digit in decimal") << QByteArray("1f") << 1;
+    QTest::newRow("leading zeros stay decimal") << QByteArray("010") << 10;
+    QTest::newRow("largest") << QByteArray("2147483647") << INT_MAX;
+    QTest::newRow("wraps past 31 bits") << QByteArray("2147483648") << INT_MIN;
+    QTest::newRow("wraps past 32 bits") << QByteArray("4294967297") << 1;
+    // 10^5000 - 1 is -1 modulo 2^32.
+    QTest::newRow("very long number") << QByteArray(5000, '9') << -1;
+    QTest::newRow("double quotes removed") << QByteArray("\"42\"") << 42;
+    QTest::newRow("single quotes removed") << QByteArray("'42'") << 42;
+    QTest::newRow("empty gives default") << QByteArray("") << 625;
+    QTest::newRow("blanks only give default") << QByteArray("   ") << 625;
+}
+
+void TestIniFile::valueIsReadAsWindowsReadsIt()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    ScopedWorkDir dir;
+    writeSettings("[General]\r\nEE_READ_TIMER=" + value + "\r\n");
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), expected);
+}
+
+void TestIniFile::fileLayoutRules_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expected"); // of Browser/BrowserType, default -1
+    QTest::newRow("plain") << QByteArray("[Browser]\nBrowserType=2\n") << 2;
+    QTest::newRow("names in other case") << QByteArray("[browser]\nbrowsertype=2\n") << 2;
+    QTest::newRow("names in upper case") << QByteArray("[BROWSER]\nBROWSERTYPE=2\n") << 2;
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ Browser ]  \n\t BrowserType \t=  2 \n") << 2;
+    QTest::newRow("CR LF line ends") << QByteArray("[Browser]\r\nBrowserType=2\r\n") << 2;
+    QTest::newRow("CR line ends") << QByteArray(
+                                         "[General]\rBrowserType=1\r[Browser]\rBrowserType=2")
+                                  << 2;
+    QTest::newRow("no line end at the end") << QByteArray("[Browser]\nBrowserType=2") << 2;
+    QTest::newRow("UTF-8 mark first") << QByteArray("\xEF\xBB\xBF[Browser]\nBrowserType=2\n") << 2;
+    QTest::newRow("first key wins") << QByteArray("[Browser]\nBrowserType=2\nbrowsertype=3\n") << 2;
+    QTest::newRow("empty first key wins")
+        << QByteArray("[Browser]\nBrowserType=\nBrowserType=3\n") << -1;
+    QTest::newRow("first section wins")
+        << QByteArray("[Browser]\nBrowserType=2\n[Browser]\nBrowserType=3\n") << 2;
+    QTest::newRow("later section of the name not searched")
+        << QByteArray("[Browser]\nDisplayMode=1\n[Browser]\nBrowserType=3\n") << -1;
+    QTest::newRow("key of another section")
+        << QByteArray("[General]\nBrowserType=2\n[Browser]\nDisplayMode=2\n") << -1;
+    QTest::newRow("key before any section") << QByteArray("BrowserType=2\n[Browser]\n") << -1;
+    QTest::newRow("missing section") << QByteArray("[General]\nEE_READ_TIMER=500\n") << -1;
+    QTest::newRow("key only as prefix") << QByteArray("[Browser]\nBrowserTypeX=2\n") << -1;
+    QTest::newRow("commented key")
+        << QByteArray("[Browser]\n;BrowserType=5\n  ; BrowserType=6\nBrowserType=2\n") << 2;
+    QTest::newRow("commented section")
+        << QByteArray(";[Browser]\nBrowserType=5\n[Browser]\nBrowserType=2\n") << 2;
+    QTest::newRow("line without equals sign")
+        << QByteArray("[Browser]\nBrowserType\nBrowserType=2\n") << 2;
+    QTest::newRow("text after the bracket") << QByteArray("[Browser] old\nBrowserType=2\n") << 2;
+    QTest::newRow("unclosed bracket is no section")
+        << QByteArray("[Browser]\n[General\nBrowserType=2\n") << 2;
+    QTest::newRow("equals sign in value") << QByteArray("[Browser]\nBrowserType=2=3\n") << 2;
+}
+
+void TestIniFile::fileLayoutRules()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, expected);
+    ScopedWorkDir dir;
+    writeSettings(text);
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", -1), expected);
+}
+
+void TestIniFile::oddFilesGiveDefaultsWithoutHarm()
+{
+    ScopedWorkDir dir;
+    const CIniFile ini("Quorvel.ini");
+
+    // Binary bytes, NULs included, around the settings.
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37) & 0xff));
+    writeSettings(binary + "\n[Browser]\nBrowserType=2\n" + binary);
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", -1), 2);
+
+    // A line of several megabytes is neither a section nor a key.
+    const QByteArray huge(8 * 1024 * 1024, 'x');
+    writeSettings("[Browser]\n" + huge + "\nBrowserType=2\n");
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", -1), 2);
+    writeSettings("[Browser]\nBrowserType=2" + huge + "\n");
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", -1), -1);
+
+    // Null names ask for nothing.
+    QCOMPARE(ini.GetInt(nullptr, "BrowserType", 7), 7);
+    QCOMPARE(ini.GetInt("Browser", nullptr, 7), 7);
+
+    // A directory of the settings' name is no file.
+    QFile::remove(dir.filePath("Quorvel.ini"));
+    QVERIFY(QDir(dir.path()).mkdir("Quorvel.ini"));
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", -1), -1);
+}
+
+void TestIniFile::missingFileGivesDefaults()
+{
+    ScopedWorkDir dir;
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), 625);
+    QCOMPARE(ini.GetInt("Charts", "Gallery", 4), 4);
+}
+
+void TestIniFile::editsTakeEffectAtTheNextLookup()
+{
+    ScopedWorkDir dir;
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), 625);
+    writeSettings("[General]\nEE_READ_TIMER=500\n");
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), 500);
+    writeSettings("[General]\nEE_READ_TIMER=700\n");
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), 700);
+    QVERIFY(QFile::remove(dir.filePath("Quorvel.ini")));
+    QCOMPARE(ini.GetInt("General", "EE_READ_TIMER", 625), 625);
+}
+
+void TestIniFile::lookupWithoutSettingsObjectGivesDefault()
+{
+    ScopedWorkDir dir;
+    writeSettings("[Charts]\nGallery=9\n");
+    QVERIFY(!g_pIniFile);
+    QCOMPARE(CIniFile::Lookup("Charts", "Gallery", 4), 4);
+    g_pIniFile = new CIniFile("Quorvel.ini");
+    QCOMPARE(CIniFile::Lookup("Charts", "Gallery", 4), 9);
+    delete g_pIniFile;
+    g_pIniFile = nullptr;
+    QCOMPARE(CIniFile::Lookup("Charts", "Gallery", 4), 4);
+}
+
+void TestIniFile::pathIsComposedFromWorkingDirectoryInLowerCase()
+{
+    ScopedWorkDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("Ann/Range"));
+    QVERIFY(QDir::setCurrent(dir.filePath("Ann/Range")));
+    writeSettings("[Browser]\nBrowserType=2\n");
+
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(QByteArray(ini.m_szPath), expectedPathHere());
+    QVERIFY(QByteArray(ini.m_szPath).endsWith("/ann/range/quorvel.ini"));
+    QCOMPARE(QByteArray(ini.m_szDrive), QByteArray());
+    QCOMPARE(QByteArray(ini.m_szDir), QDir::currentPath().toUtf8() + '/');
+    QCOMPARE(QByteArray(ini.m_szFname), QByteArray("Quorvel"));
+    QCOMPARE(QByteArray(ini.m_szExt), QByteArray(".ini"));
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+
+    // The path stays fixed when the working directory changes later.
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+}
+
+void TestIniFile::exactCaseIsPreferred()
+{
+    ScopedWorkDir dir;
+    dir.writeFile("QUORVEL.INI", "[Browser]\nBrowserType=1\n");
+    dir.writeFile("quorvel.ini", "[Browser]\nBrowserType=2\n");
+    dir.writeFile("Quorvel.ini", "[Browser]\nBrowserType=3\n");
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+    QVERIFY(QFile::remove(dir.filePath("quorvel.ini")));
+    // Of the others, the first in byte order: "QUORVEL.INI" < "Quorvel.ini".
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 1);
+}
+
+void TestIniFile::rootDirectoryGetsDoubleSeparator()
+{
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent("/"));
+    const CIniFile ini("Quorvel.ini");
+    QDir::setCurrent(previous);
+    QCOMPARE(QByteArray(ini.m_szDir), QByteArray("//"));
+    QCOMPARE(QByteArray(ini.m_szPath), QByteArray("//quorvel.ini"));
+    // Two separators in a row name the same directory as one.
+    QCOMPARE(platform::findPathIgnoringCase("//TMP/"), std::optional<std::string>("/tmp"));
+}
+
+void TestIniFile::unusableWorkingDirectoryFallsBackToBareName_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("longer than 254 characters") << "too long";
+    QTest::newRow("path longer than 259 characters") << "path too long";
+}
+
+void TestIniFile::unusableWorkingDirectoryFallsBackToBareName()
+{
+    QFETCH(QString, how);
+    ScopedWorkDir dir;
+    QString sub;
+    if (how == "removed") {
+        sub = dir.filePath("gone");
+    } else {
+        // Pad the working directory to the length wanted: 255 characters, or
+        // 250 (fits the directory part, but not the path with the name).
+        const int wanted = how == "too long" ? 255 : 250;
+        sub = dir.path();
+        while (sub.size() < wanted)
+            sub += '/' + QString(qMin(100, wanted - int(sub.size()) - 1), QLatin1Char('d'));
+        QCOMPARE(sub.size(), wanted);
+    }
+    QVERIFY(QDir().mkpath(sub));
+    QVERIFY(QDir::setCurrent(sub));
+    if (how == "removed")
+        QVERIFY(QDir().rmdir(sub));
+    else
+        writeSettings("[Browser]\nBrowserType=1\n");
+
+    QTemporaryDir config;
+    const ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile file(config.filePath("Quorvel.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Browser]\nBrowserType=2\n");
+    file.close();
+
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(QByteArray(ini.m_szPath), QByteArray("quorvel.ini"));
+    QCOMPARE(QByteArray(ini.m_szDir), QByteArray());
+    // Without a directory the file is looked for in the user's configuration
+    // directory, never in whatever the working directory is at the moment.
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+}
+
+void TestIniFile::splitPathAsTheRuntimeLibrary_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("parts"); // drive, dir, fname, ext
+    QTest::newRow("windows") << "C:\\Tools\\Download\\Quorvel.ini"
+                             << QStringList{"C:", "\\Tools\\Download\\", "Quorvel", ".ini"};
+    QTest::newRow("linux") << "/home/Ann/Quorvel.ini"
+                           << QStringList{"", "/home/Ann/", "Quorvel", ".ini"};
+    QTest::newRow("mixed separators") << "/a\\b/c" << QStringList{"", "/a\\b/", "c", ""};
+    QTest::newRow("bare name") << "Quorvel.ini" << QStringList{"", "", "Quorvel", ".ini"};
+    QTest::newRow("last dot counts") << "a.b.c" << QStringList{"", "", "a.b", ".c"};
+    QTest::newRow("dot in directory only") << "/x.d/name" << QStringList{"", "/x.d/", "name", ""};
+    QTest::newRow("only an extension") << ".ini" << QStringList{"", "", "", ".ini"};
+    QTest::newRow("directory only") << "/tmp/" << QStringList{"", "/tmp/", "", ""};
+    QTest::newRow("drive only") << "C:" << QStringList{"C:", "", "", ""};
+    QTest::newRow("empty") << "" << QStringList{"", "", "", ""};
+}
+
+void TestIniFile::splitPathAsTheRuntimeLibrary()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, parts);
+    const auto split = platform::splitPath(path.toStdString());
+    QCOMPARE(QStringList({QString::fromStdString(split.drive), QString::fromStdString(split.dir),
+                          QString::fromStdString(split.fname), QString::fromStdString(split.ext)}),
+             parts);
+}
+
+void TestIniFile::lowerCasingTouchesOnlyAsciiLetters()
+{
+    char text[] = "C:\\ABC xyz\xC3\x84\xC9@[`{Z";
+    platform::lowerCaseAscii(text);
+    QCOMPARE(QByteArray(text), QByteArray("c:\\abc xyz\xC3\x84\xC9@[`{z"));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
