@@ -4,6 +4,7 @@
 #include "app/DialogUnits.h"
 #include "app/IniFile.h"
 #include "download/MemoryImage.h"
+#include "export/ExportSetup.h"
 #include "platform/ModalHost.h"
 #include "platform/MsClock.h"
 #include "serial/SerialPort.h"
@@ -284,8 +285,9 @@ bool CMainDlg::OnInitDialog()
     // dialog's own context menu carries the About item instead.
     setWindowIcon(m_hIcon);
 
-    // Nothing to initialise for automation here: the spreadsheet server runs
-    // in this process.
+    // The spreadsheet that the chart export drives runs in this process.
+    if (!InitializeExport())
+        return false;
 
     if (!FillPortList()) {
         platform::AfxMessageBox(QStringLiteral("No COM Ports found"), platform::MB_ICONERROR);

@@ -1,8 +1,22 @@
 #include "app/CommandLine.h"
 #include "app/DownloadApp.h"
+#include "export/ExportSetup.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+// On the command line, standard error carries one line per message box, which
+// scripts read. Qt's own diagnostics (such as a missing XDG_RUNTIME_DIR on a
+// server) would mix into it, so they are shown only when QUORVEL_DEBUG is set.
+void quietQtDiagnostics(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("QUORVEL_DEBUG"))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -10,6 +24,8 @@ int main(int argc, char *argv[])
     // The command line needs no display and shows no window.
     if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (commandLine)
+        qInstallMessageHandler(quietQtDiagnostics);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
@@ -21,5 +37,9 @@ int main(int argc, char *argv[])
 
     CDownloadApp theApp;
     theApp.InitInstance();
+    // Spreadsheet windows that the export opened belong to the user now, as a
+    // spreadsheet program started for them would: they stay until closed.
+    if (SpreadsheetWindowsOpen())
+        app.exec();
     return EXIT_SUCCESS;
 }

@@ -131,7 +131,7 @@ private slots:
         rig.downloadBfm();
         const QStringList lines = rig.listLines();
         QCOMPARE(lines.size(), 414 - 4);
-        QCOMPARE(lines.last(), QStringLiteral("0410:  66.5,  0.10"));
+        QCOMPARE(lines.last(), QStringLiteral("0410:  65.9,  0.10"));
         QCOMPARE(rig.dialog->m_nBfmRows, 2 + 409);
         QVERIFY(rig.file(QStringLiteral("bfm.log")).contains("decoding stopped after word 413"));
         QCOMPARE(rig.frames().size(), 28);

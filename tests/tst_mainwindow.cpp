@@ -122,12 +122,14 @@ private slots:
         const int order[] = {IDC_RECORD_LIST,  IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD,
                              IDC_EXPORT_EXCEL, IDOK_EXIT,          IDC_COM_PORT,     IDC_DEBUG_DATA};
         for (size_t i = 1; i < std::size(order); ++i) {
-            QWidget *next = dialog.GetDlgItem(order[i - 1])->nextInFocusChain();
-            while (next && next->focusPolicy() == Qt::NoFocus)
+            // The next widget that takes focus, counting the combo box's edit
+            // field as the combo box itself.
+            QWidget *previous = dialog.GetDlgItem(order[i - 1]);
+            QWidget *next = previous->nextInFocusChain();
+            QWidget *combo = dialog.GetDlgItem(IDC_COM_PORT);
+            while (next && (next->focusPolicy() == Qt::NoFocus || next->parentWidget() == combo ||
+                            next == previous))
                 next = next->nextInFocusChain();
-            // The combo box's edit field belongs to the combo box.
-            if (next && next->parentWidget() == dialog.GetDlgItem(IDC_COM_PORT))
-                next = next->parentWidget();
             QCOMPARE(next, dialog.GetDlgItem(order[i]));
         }
         QVERIFY(m_host.boxes.isEmpty());
