@@ -5,7 +5,9 @@
 //   build/bench/bench_download [--short-wait MS]
 //
 // Goal at the default wait: wall time at most 1.01 times the waits, and the
-// program's CPU time at most 1% of its wall time.
+// program's CPU time at most 1% of its wall time. "after ENQ" is the same
+// ratio for the exchange alone, from the ENQ's arrival at the unit to the
+// program's exit, which leaves out the program's start-up.
 
 #include "sim/ChronographSimulator.h"
 
@@ -31,6 +33,8 @@ struct Result {
     double expectedMs = 0;
     double cpuMs = 0;
     long peakKb = 0;
+    double protocolMs = 0;         // from the ENQ's arrival at the unit to the program's exit
+    double protocolExpectedMs = 0; // the waits and byte spacing after the ENQ
     int status = -1;
     size_t frames = 0;
 };
@@ -66,6 +70,7 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
 
     Result result;
     const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout); // the child must not repeat what is buffered
     const pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(dir.c_str()) != 0)
@@ -90,6 +95,14 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
     const auto frames = unit.frameBytes();
     result.frames = frames.size();
     result.expectedMs = expectedMs(frames, waitMs);
+    // Process start-up and the settling wait come before the ENQ; what
+    // follows it is the protocol alone.
+    const auto received = unit.frames();
+    if (!received.empty()) {
+        result.protocolMs =
+            std::chrono::duration<double, std::milli>(end - received.front().at).count();
+        result.protocolExpectedMs = result.expectedMs - kSettleMs - waitMs - 1;
+    }
     fs::remove_all(dir);
     return result;
 }
@@ -109,17 +122,20 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("%-6s %6s %7s %10s %10s %7s %9s %7s %9s %6s\n", "mode", "wait", "frames",
-                "wall ms", "waits ms", "ratio", "CPU ms", "CPU %", "peak KiB", "exit");
+    std::printf("%-6s %6s %7s %10s %10s %7s %12s %9s %7s %9s %6s\n", "mode", "wait", "frames",
+                "wall ms", "waits ms", "ratio", "after ENQ", "CPU ms", "CPU %", "peak KiB",
+                "exit");
     bool ok = true;
     for (const char *mode : {"shots", "bfm"}) {
         for (const int wait : {kDefaultWait, shortWait}) {
             const Result r = runOnce(unit, mode, wait);
             const double ratio = r.wallMs / r.expectedMs;
             const double cpuShare = 100.0 * r.cpuMs / r.wallMs;
-            std::printf("%-6s %6d %7zu %10.1f %10.1f %7.4f %9.1f %7.3f %9ld %6d\n", mode, wait,
-                        r.frames, r.wallMs, r.expectedMs, ratio, r.cpuMs, cpuShare, r.peakKb,
-                        r.status);
+            const double protocolRatio =
+                r.protocolExpectedMs > 0 ? r.protocolMs / r.protocolExpectedMs : 0.0;
+            std::printf("%-6s %6d %7zu %10.1f %10.1f %7.4f %12.4f %9.1f %7.3f %9ld %6d\n", mode,
+                        wait, r.frames, r.wallMs, r.expectedMs, ratio, protocolRatio, r.cpuMs,
+                        cpuShare, r.peakKb, r.status);
             ok = ok && r.status == 0;
             if (wait == kDefaultWait && (ratio > 1.01 || cpuShare > 1.0))
                 std::printf("  ^ misses the goal (ratio <= 1.01, CPU <= 1%%)\n");
