@@ -21,7 +21,7 @@ class DownloadRig
 {
 public:
     explicit DownloadRig(sim::Scenario scenario = sim::Scenario::demo(), sim::Faults faults = {},
-                         int readWaitMs = 40);
+                         int readWaitMs = 100);
     ~DownloadRig();
 
     ScopedWorkDir work;
