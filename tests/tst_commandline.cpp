@@ -57,7 +57,7 @@ private slots:
         m_unit = std::make_unique<sim::ChronographSimulator>(shots());
         QVERIFY(m_unit->start());
         m_work = std::make_unique<ScopedWorkDir>();
-        testsupport::writeSettings("[General]\nEE_READ_TIMER=30\n");
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=100\n");
         m_port = QString::fromStdString(m_unit->devicePath());
     }
     void cleanup()

@@ -133,6 +133,11 @@ private slots:
             QCOMPARE(next, dialog.GetDlgItem(order[i]));
         }
         QVERIFY(m_host.boxes.isEmpty());
+
+        // A picture of the window as it opens, for review.
+        const QString artifacts = qEnvironmentVariable("QUORVEL_TEST_ARTIFACTS");
+        if (!artifacts.isEmpty())
+            QVERIFY(dialog.grab().save(QDir(artifacts).filePath(QStringLiteral("main-window.png"))));
     }
 
     void settingsShowTheOptionalControls_data()
