@@ -339,6 +339,18 @@ void CMainDlg::OnSysCommand(unsigned commandId, unsigned /*extra*/)
 
 void CMainDlg::DispatchCommand(int id)
 {
+    // One handler at a time: a command that arrives while another handler
+    // waits in a box or dialog of its own (a button's delayed click, a
+    // second Enter) would otherwise run inside it and start a second
+    // download over the first.
+    if (m_bInCommand)
+        return;
+    m_bInCommand = true;
+    struct CommandScope {
+        bool &flag;
+        ~CommandScope() { flag = false; }
+    } scope{m_bInCommand};
+
     // An error that escapes a handler ends that handler only: it is shown in
     // the application's stop box and the program goes on.
     try {

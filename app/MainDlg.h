@@ -160,6 +160,7 @@ private:
     std::map<int, QWidget *> m_controls;
     QCheckBox *m_ctlDebugData = nullptr;
     bool m_bDownloading = false;
+    bool m_bInCommand = false;
     bool m_bLastDownloadComplete = false;
     int m_nModalResult = 0;
     uint32_t m_nReadWait = 0; // "EE_READ_TIMER" of the running download, milliseconds

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -81,9 +82,18 @@ std::optional<QString> QtModalHost::askSaveFileName(const SaveFileRequest &reque
     dialog.setNameFilters(request.nameFilters);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.selectFile(request.initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        // A name with wildcards is a filter the user typed, not a file to
+        // write: list what it matches and ask again.
+        const QString name = QFileInfo(chosen).fileName();
+        if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?')))
+            return chosen;
+        dialog.setNameFilter(name);
+        dialog.selectFile(QString());
+    }
 }
 
 void QtModalHost::beep()

@@ -364,6 +364,9 @@ private slots:
             closeRefused = rig.dialog->IsDownloading() && g_pSerialPort != nullptr;
             QTest::mouseClick(rig.dialog->GetDlgItem(IDOK_EXIT), Qt::LeftButton);
             QTest::keyClick(rig.dialog.get(), Qt::Key_Escape);
+            // A command that arrives while a handler runs (a delayed click)
+            // does not start a second download inside the first.
+            rig.dialog->DispatchCommand(IDC_DOWNLOAD_BFM);
             exitIgnored = g_pSerialPort != nullptr;
         });
         rig.retrieveShots();
@@ -371,6 +374,8 @@ private slots:
         QVERIFY(closeRefused);
         QVERIFY(exitIgnored);
         QVERIFY(rig.dialog->LastDownloadComplete());
+        QCOMPARE(rig.host.saveRequests.size(), 1);
+        QCOMPARE(rig.dialog->m_nMode, int(MODE_SHOTS));
     }
 };
 
