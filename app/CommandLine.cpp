@@ -10,23 +10,24 @@
 #include <cstdio>
 #include <cstring>
 
-namespace commandline {
+namespace commandline
+{
 
-namespace {
+namespace
+{
 
-const char kUsage[] =
-    "Usage:\n"
-    "  Quorvel shots --port DEVICE --csv FILE [--overwrite]\n"
-    "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]\n"
-    "  Quorvel ports\n"
-    "  Quorvel --help | --version\n"
-    "\n"
-    "Downloads the shot strings or the bow force curve stored in an Orvane\n"
-    "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
-    "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
-    "working directory. The report's lines are printed on standard output and\n"
-    "every message on standard error. Exit status: 0 when the download\n"
-    "completed, 1 when it ended early or data is missing, 2 for usage errors.\n";
+const char kUsage[] = "Usage:\n"
+                      "  Quorvel shots --port DEVICE --csv FILE [--overwrite]\n"
+                      "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]\n"
+                      "  Quorvel ports\n"
+                      "  Quorvel --help | --version\n"
+                      "\n"
+                      "Downloads the shot strings or the bow force curve stored in an Orvane\n"
+                      "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
+                      "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
+                      "working directory. The report's lines are printed on standard output and\n"
+                      "every message on standard error. Exit status: 0 when the download\n"
+                      "completed, 1 when it ended early or data is missing, 2 for usage errors.\n";
 
 struct DownloadRequest {
     int mode = MODE_NONE;

@@ -14,7 +14,8 @@
 
 #include <QStringList>
 
-namespace commandline {
+namespace commandline
+{
 
 enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2 };
 

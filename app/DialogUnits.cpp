@@ -7,8 +7,8 @@ DialogUnits::DialogUnits(const QFont &font)
     const QFontMetrics metrics(font);
     // The average width of the 52 Latin letters, rounded as the classic
     // dialog manager rounds it.
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseWidth = (letters / 26 + 1) / 2;
     m_baseHeight = metrics.height();
 }
@@ -17,7 +17,8 @@ static int scaled(int units, int base, int divisor)
 {
     // Rounded to the nearest pixel, like MulDiv.
     const long long product = static_cast<long long>(units) * base;
-    return static_cast<int>((product >= 0 ? product + divisor / 2 : product - divisor / 2) / divisor);
+    return static_cast<int>((product >= 0 ? product + divisor / 2 : product - divisor / 2) /
+                            divisor);
 }
 
 int DialogUnits::toPixelsX(int units) const

@@ -27,9 +27,19 @@
 #include <chrono>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-enum class ControlKind { CentredText, Text, GroupBox, ComboBox, Progress, ListBox, CheckBox, Button };
+enum class ControlKind {
+    CentredText,
+    Text,
+    GroupBox,
+    ComboBox,
+    Progress,
+    ListBox,
+    CheckBox,
+    Button
+};
 
 struct ControlTemplate {
     int id; // 0: a static control without an id
@@ -42,7 +52,8 @@ struct ControlTemplate {
 constexpr ControlTemplate kMainTemplate[] = {
     {0, ControlKind::CentredText, "Browser Utility for the Orvane Chronograph", 7, 3, 417, 8},
     {0, ControlKind::GroupBox, "1. Prepare Unit", 7, 26, 417, 47},
-    {0, ControlKind::Text, "a) Power unit on and connect serial cable from PC to unit", 26, 41, 341, 8},
+    {0, ControlKind::Text, "a) Power unit on and connect serial cable from PC to unit", 26, 41, 341,
+     8},
     {0, ControlKind::Text,
      "b) Hit the menu button and then the number 4 to put device in connect mode", 25, 58, 341, 8},
     {0, ControlKind::GroupBox, "2. Select COM Port", 7, 76, 417, 40},
@@ -194,7 +205,8 @@ void CMainDlg::CreateControls()
             // The template's height includes the dropped list.
             const int fieldHeight = combo->sizeHint().height();
             const int listHeight = std::max(0, rect.height() - fieldHeight);
-            combo->setMaxVisibleItems(std::max(1, listHeight / std::max(1, fontMetrics().height())));
+            combo->setMaxVisibleItems(
+                std::max(1, listHeight / std::max(1, fontMetrics().height())));
             widget = combo;
             widget->setGeometry(rect.x(), rect.y(), rect.width(), fieldHeight);
             m_ctlComPort = combo;

@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 const char kSerialCommKey[] = "Hardware\\DeviceMap\\SerialComm";
 // Value names read "\Device\" followed by the device's own name.
 constexpr int kDevicePrefixLength = 8;
@@ -29,8 +30,9 @@ bool CMainDlg::FillPortList()
         key.Open(HKEY_LOCAL_MACHINE, kSerialCommKey, true);
         std::string name;
         for (bool found = key.EnumFirstValue(name); found; found = key.EnumNextValue(name)) {
-            const std::string device =
-                name.size() > kDevicePrefixLength ? name.substr(kDevicePrefixLength) : std::string();
+            const std::string device = name.size() > kDevicePrefixLength
+                                           ? name.substr(kDevicePrefixLength)
+                                           : std::string();
             entries.append(QString::fromStdString(key.ReadString(name) + ": " + device));
         }
     }

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 // On the command line, standard error carries one line per message box, which
 // scripts read. Qt's own diagnostics (such as a missing XDG_RUNTIME_DIR on a
 // server) would mix into it, so they are shown only when QUORVEL_DEBUG is set.

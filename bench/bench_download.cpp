@@ -23,9 +23,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-constexpr int kSettleMs = 750;  // the wait after the port opens
+constexpr int kSettleMs = 750; // the wait after the port opens
 constexpr int kDefaultWait = 625;
 
 struct Result {
@@ -55,8 +56,8 @@ double expectedMs(const std::vector<std::vector<uint8_t>> &frames, int waitMs)
 Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("quorvel-bench-" + std::to_string(::getpid()) + "-" + mode);
+    const fs::path dir =
+        fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()) + "-" + mode);
     fs::remove_all(dir);
     fs::create_directories(dir);
     {
@@ -123,8 +124,7 @@ int main(int argc, char *argv[])
     }
 
     std::printf("%-6s %6s %7s %10s %10s %7s %12s %9s %7s %9s %6s\n", "mode", "wait", "frames",
-                "wall ms", "waits ms", "ratio", "after ENQ", "CPU ms", "CPU %", "peak KiB",
-                "exit");
+                "wall ms", "waits ms", "ratio", "after ENQ", "CPU ms", "CPU %", "peak KiB", "exit");
     bool ok = true;
     for (const char *mode : {"shots", "bfm"}) {
         for (const int wait : {kDefaultWait, shortWait}) {

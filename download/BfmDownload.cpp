@@ -15,7 +15,8 @@
 
 using namespace devicelink;
 
-namespace {
+namespace
+{
 const QString kBfmReport = QStringLiteral("bfm.txt");
 const QString kBfmLog = QStringLiteral("bfm.log");
 constexpr unsigned kErrorBox = platform::MB_SYSTEMMODAL | platform::MB_ICONHAND;

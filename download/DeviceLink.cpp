@@ -9,7 +9,8 @@
 
 using namespace devicelink;
 
-namespace devicelink {
+namespace devicelink
+{
 
 uint32_t ReadWaitFromSettings()
 {

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-namespace devicelink {
+namespace devicelink
+{
 
 constexpr uint8_t ENQ = 0x05;
 constexpr uint8_t ACK = 0x06;

@@ -118,8 +118,8 @@ bool spreadsheetHasFileOpen(const QString &path)
 {
     // LibreOffice and OpenOffice keep ".~lock.NAME#" beside an open document.
     const QFileInfo info(path);
-    return QFileInfo::exists(info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() +
-                                                 QLatin1Char('#')));
+    return QFileInfo::exists(
+        info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + QLatin1Char('#')));
 }
 
 bool readReportLines(const QString &path, std::vector<std::string> &lines)

@@ -10,7 +10,8 @@
 
 #include <QListWidget>
 
-namespace {
+namespace
+{
 // Gives the unit time to settle after the port has been opened.
 constexpr uint32_t kSettleAfterOpenMs = 750;
 } // namespace

@@ -16,7 +16,8 @@
 
 using namespace devicelink;
 
-namespace {
+namespace
+{
 
 const QString kShotReport = QStringLiteral("shots.txt");
 const QString kShotLog = QStringLiteral("shots.log");
@@ -127,8 +128,7 @@ int CMainDlg::RetrieveShots()
         if (stringsWritten == 0) {
             report.close();
             csv.close();
-            platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"),
-                                    kErrorBox);
+            platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"), kErrorBox);
             return;
         }
 

@@ -10,7 +10,8 @@
 
 using namespace automation;
 
-namespace {
+namespace
+{
 // A setting reaches the spreadsheet as its low 16 bits.
 Variant lowSixteenBits(int value)
 {
@@ -43,9 +44,9 @@ void CMainDlg::ChartBfmData()
     const int format = CIniFile::Lookup("Charts", "Format", 2);
     m_xlChart.InvokeVoid(excel::dispid::ChartChartWizard, DISPATCH_METHOD,
                          {Variant::dispatchBorrowed(m_xlRange.GetDispatch()),
-                          lowSixteenBits(gallery), lowSixteenBits(format), Variant::i2(excel::xlColumns),
-                          Variant::i2(1), Variant::i2(1), Variant::i2(0),
-                          Variant::text(QStringLiteral("Bow Force Measurement")),
+                          lowSixteenBits(gallery), lowSixteenBits(format),
+                          Variant::i2(excel::xlColumns), Variant::i2(1), Variant::i2(1),
+                          Variant::i2(0), Variant::text(QStringLiteral("Bow Force Measurement")),
                           Variant::text(QStringLiteral("Distance (inches)")),
                           Variant::text(QStringLiteral("Weight (pounds)")), m_varOptional});
 

@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <cstdio>
 
-namespace {
+namespace
+{
 const QString kXlsxType =
     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 } // namespace
@@ -39,7 +40,8 @@ void OpenCsvInBuiltInSpreadsheet(const QString &csvPath)
         return;
     try {
         application.SetProperty(excel::dispid::ApplicationVisible, Variant::boolean(true));
-        DispatchDriver workbooks(application.GetObjectProperty(excel::dispid::ApplicationWorkbooks));
+        DispatchDriver workbooks(
+            application.GetObjectProperty(excel::dispid::ApplicationWorkbooks));
         std::vector<Variant> arguments(13, Variant::optional());
         arguments[0] = Variant::text(csvPath);
         workbooks.InvokeVoid(excel::dispid::WorkbooksOpen, DISPATCH_METHOD, arguments);

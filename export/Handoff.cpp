@@ -7,7 +7,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 constexpr int SW_SHOWNORMAL = 1;
 } // namespace
 

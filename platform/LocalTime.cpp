@@ -1,8 +1,10 @@
 #include "platform/LocalTime.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 std::function<std::tm()> &source()
 {
     static std::function<std::tm()> installed;

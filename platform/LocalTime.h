@@ -3,7 +3,8 @@
 #include <ctime>
 #include <functional>
 
-namespace platform {
+namespace platform
+{
 
 // The local wall-clock time that reports and logs are dated with. Tests put
 // a fixed time in its place so that dated files can be compared exactly.

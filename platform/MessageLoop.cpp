@@ -6,9 +6,11 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 std::vector<ModalLoop *> g_runningLoops;
 std::optional<int> g_pendingQuit;
 

@@ -6,7 +6,8 @@
 
 class QEventLoop;
 
-namespace platform {
+namespace platform
+{
 
 class ModalLoop
 {

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 ModalHost *g_installedHost = nullptr;
 QPointer<QWidget> g_mainWindow;
 

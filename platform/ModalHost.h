@@ -11,7 +11,8 @@
 
 class QWidget;
 
-namespace platform {
+namespace platform
+{
 
 // Box styles and answers keep the numeric values the unit's first desktop
 // program used, so the callers read like the original and tests can compare
@@ -52,8 +53,8 @@ struct MessageBoxRequest {
 };
 
 struct SaveFileRequest {
-    QString defaultSuffix;  // appended when the user types a name without one
-    QString initialName;    // the name field's first text
+    QString defaultSuffix; // appended when the user types a name without one
+    QString initialName;   // the name field's first text
     QStringList nameFilters;
     bool confirmOverwrite = true;
 };

@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 QMessageBox::Icon iconFor(unsigned style)
 {

@@ -2,7 +2,8 @@
 
 #include "platform/ModalHost.h"
 
-namespace platform {
+namespace platform
+{
 
 // Real windows: QMessageBox, Qt's own (non-native) file dialog, the
 // application's beep and override cursor.

@@ -1,6 +1,7 @@
 #include "platform/RecordingModalHost.h"
 
-namespace platform {
+namespace platform
+{
 
 int RecordingModalHost::showMessageBox(const MessageBoxRequest &request)
 {

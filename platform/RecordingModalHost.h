@@ -6,7 +6,8 @@
 #include <deque>
 #include <functional>
 
-namespace platform {
+namespace platform
+{
 
 // Answers every modal request without a screen and remembers what was asked,
 // for tests and for the headless command line.

@@ -7,7 +7,8 @@
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
 
-namespace {
+namespace
+{
 constexpr uint32_t kBaudRate = 115200;
 constexpr uint8_t kDataBits = 8;
 constexpr uint32_t kQueueSize = 4096;
@@ -43,8 +44,8 @@ bool CMainDlg::OpenPort()
         g_pSerialPort->Setup(kQueueSize, kQueueSize);
         return true;
     } catch (const CSerialException &error) {
-        const QString report = m_strErrorStep + QLatin1Char(' ') +
-                               QString::fromStdString(error.GetErrorMessage());
+        const QString report =
+            m_strErrorStep + QLatin1Char(' ') + QString::fromStdString(error.GetErrorMessage());
         platform::MessageBoxA(report, QStringLiteral("CSerial Exception"),
                               platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
         ClosePort();

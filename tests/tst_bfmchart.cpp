@@ -14,7 +14,8 @@ using namespace testsupport;
 using spreadsheet::ChartSheet;
 using spreadsheet::SpreadsheetWindow;
 
-namespace {
+namespace
+{
 
 // A draw of 57 samples: 0.1 inch further each time, rising by 1.1 lb.
 sim::Scenario fiftySevenSamples()
@@ -83,10 +84,10 @@ private slots:
         QVERIFY(spreadsheet::workbookOf(rig.dialog->m_xlBook.GetDispatch())->isSaved());
         QVERIFY(!rig.host.waitCursorShown);
         QVERIFY(rig.host.waitCursorChanges >= 2);
-        for (auto *holder : {&rig.dialog->m_xlApp, &rig.dialog->m_xlBooks, &rig.dialog->m_xlBook,
-                             &rig.dialog->m_xlSheets, &rig.dialog->m_xlSheet,
-                             &rig.dialog->m_xlCharts, &rig.dialog->m_xlChart,
-                             &rig.dialog->m_xlRange})
+        for (auto *holder :
+             {&rig.dialog->m_xlApp, &rig.dialog->m_xlBooks, &rig.dialog->m_xlBook,
+              &rig.dialog->m_xlSheets, &rig.dialog->m_xlSheet, &rig.dialog->m_xlCharts,
+              &rig.dialog->m_xlChart, &rig.dialog->m_xlRange})
             QVERIFY(!holder->isEmpty());
         QVERIFY(rig.dialog->m_xlSpare.isEmpty());
     }
@@ -97,12 +98,12 @@ private slots:
         QTest::addColumn<int>("gallery");
         QTest::addColumn<int>("format");
         QTest::newRow("no Charts section") << QByteArray() << int(excel::xlLine) << 2;
-        QTest::newRow("XY scatter") << QByteArray("[Charts]\nGallery=-4169\nFormat=1\n")
-                                    << int(excel::xlXYScatter) << 1;
+        QTest::newRow("XY scatter")
+            << QByteArray("[Charts]\nGallery=-4169\nFormat=1\n") << int(excel::xlXYScatter) << 1;
         QTest::newRow("column") << QByteArray("[Charts]\nGallery=3\nFormat=3\n") << 3 << 3;
         // Only the low 16 bits reach the spreadsheet: 65540 is 0x10004.
-        QTest::newRow("beyond 16 bits") << QByteArray("[Charts]\nGallery=65540\nFormat=65537\n")
-                                        << int(excel::xlLine) << 1;
+        QTest::newRow("beyond 16 bits")
+            << QByteArray("[Charts]\nGallery=65540\nFormat=65537\n") << int(excel::xlLine) << 1;
     }
     void settingsPickTheChart()
     {
@@ -127,9 +128,12 @@ private slots:
     {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("row count 0 names B0") << "rows" << "B0";
-        QTest::newRow("unknown gallery") << "gallery" << "99";
-        QTest::newRow("CSV file gone") << "file" << "bow.csv";
+        QTest::newRow("row count 0 names B0") << "rows"
+                                              << "B0";
+        QTest::newRow("unknown gallery") << "gallery"
+                                         << "99";
+        QTest::newRow("CSV file gone") << "file"
+                                       << "bow.csv";
     }
     void errorsOfTheSpreadsheetGoToTheStopBox()
     {

@@ -11,7 +11,8 @@ Q_DECLARE_METATYPE(sim::Scenario)
 
 using namespace testsupport;
 
-namespace {
+namespace
+{
 
 sim::Scenario bfmWords(std::vector<uint16_t> words)
 {
@@ -61,8 +62,8 @@ private slots:
         QCOMPARE(rig.file(QStringLiteral("bfm.txt")), golden(QStringLiteral("bfm.txt")));
         QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("bfm.csv")));
         QCOMPARE(rig.file(QStringLiteral("bfm.log")), golden(QStringLiteral("bfm.log")));
-        QCOMPARE(rig.listLines(), QStringList({"0001:  28.0,  0.00", "0002:  28.1, 12.30",
-                                               "0003:  28.0, -12.30"}));
+        QCOMPARE(rig.listLines(),
+                 QStringList({"0001:  28.0,  0.00", "0002:  28.1, 12.30", "0003:  28.0, -12.30"}));
         QCOMPARE(rig.dialog->m_nBfmRows, 4);
         QCOMPARE(rig.frames(), frameList(26, true));
         QCOMPARE(rig.host.beeps, 1);
@@ -74,9 +75,9 @@ private slots:
     {
         DownloadRig rig(sevenWords());
         rig.downloadBfm(true);
-        QCOMPARE(rig.listLines(), QStringList({"0000: 0007", "0001: 1111", "0002: 2222",
-                                               "0003: 3333", "0004: 011d", "0005: 107b",
-                                               "0006: 087b"}));
+        QCOMPARE(rig.listLines(),
+                 QStringList({"0000: 0007", "0001: 1111", "0002: 2222", "0003: 3333", "0004: 011d",
+                              "0005: 107b", "0006: 087b"}));
         // The CSV is the same with and without Debug Data.
         QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("bfm.csv")));
         QCOMPARE(rig.dialog->m_nBfmRows, 4);
@@ -117,9 +118,13 @@ private slots:
         // The finishing step ran: the download is complete.
         QVERIFY(rig.file(QStringLiteral("bfm.log")).endsWith("All Redords Processed\n"));
         QVERIFY(rig.dialog->LastDownloadComplete());
-        QCOMPARE(rig.file(QStringLiteral("bfm.txt")),
-                 golden(QStringLiteral("bfm.txt")).left(golden(QStringLiteral("bfm.txt")).indexOf("0001")) +
-                     (list.isEmpty() ? QByteArray() : (list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1()));
+        QCOMPARE(
+            rig.file(QStringLiteral("bfm.txt")),
+            golden(QStringLiteral("bfm.txt"))
+                    .left(golden(QStringLiteral("bfm.txt")).indexOf("0001")) +
+                (list.isEmpty()
+                     ? QByteArray()
+                     : (list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1()));
     }
 
     void aCountBeyondTheWordsReadStopsAtTheLastWordRead()

@@ -9,7 +9,8 @@
 
 using testsupport::ScopedWorkDir;
 
-namespace {
+namespace
+{
 
 struct Run {
     int status = -1;
@@ -79,8 +80,7 @@ private slots:
         QCOMPARE(run.out.toLatin1().replace("\n", "\r\n"), report);
         QCOMPARE(m_work->readFile(QStringLiteral("out.csv")),
                  QByteArray("STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n"));
-        QVERIFY(m_work->readFile(QStringLiteral("shots.log")).endsWith(
-            "Now closing port\n"));
+        QVERIFY(m_work->readFile(QStringLiteral("shots.log")).endsWith("Now closing port\n"));
     }
 
     void bowForceDownloadWithDebugData()
@@ -131,9 +131,9 @@ private slots:
             faults.noEnqAnswer = true;
             m_unit->setFaults(faults);
         }
-        const Run run = quorvel({"shots", "--port", port.isEmpty() ? m_port : port, "--csv",
-                                 "out.csv"},
-                                m_work->path());
+        const Run run =
+            quorvel({"shots", "--port", port.isEmpty() ? m_port : port, "--csv", "out.csv"},
+                    m_work->path());
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err, message);
         QCOMPARE(run.out, QString());
@@ -145,8 +145,10 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no port") << QStringList{"shots", "--csv", "a.csv"};
         QTest::newRow("no csv") << QStringList{"bfm", "--port", "/dev/null"};
-        QTest::newRow("unknown option") << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--fast"};
-        QTest::newRow("debug data for shots") << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
+        QTest::newRow("unknown option")
+            << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--fast"};
+        QTest::newRow("debug data for shots")
+            << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
         QTest::newRow("value missing") << QStringList{"shots", "--port"};
         QTest::newRow("ports with options") << QStringList{"ports", "--all"};
     }
@@ -165,8 +167,11 @@ private slots:
         env.insert(QStringLiteral("QUORVEL_EXTRA_PORTS"), m_port);
         const Run run = quorvel({"ports"}, m_work->path(), env);
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.split(QLatin1Char('\n')).filter(QRegularExpression(
-                    QStringLiteral("^") + QRegularExpression::escape(m_port) + QStringLiteral(": "))).size() == 1);
+        QVERIFY(run.out.split(QLatin1Char('\n'))
+                    .filter(QRegularExpression(QStringLiteral("^") +
+                                               QRegularExpression::escape(m_port) +
+                                               QStringLiteral(": ")))
+                    .size() == 1);
     }
 
     void helpAndVersion()

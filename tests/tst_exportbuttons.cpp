@@ -18,7 +18,8 @@
 using testsupport::FakeDesktop;
 using testsupport::ScopedWorkDir;
 
-namespace {
+namespace
+{
 
 // Run in a fresh process inside a fake desktop:
 //   <mode> <csv path> <notepad|excel>
@@ -86,8 +87,8 @@ private slots:
             << int(MODE_SHOTS) << csv << "notepad" << true << "editor"
             << QStringList{"$CWD/shots.txt"} << QByteArray("windows 0\n");
         QTest::newRow("bow force: report to the editor")
-            << int(MODE_BFM) << csv << "notepad" << true << "editor"
-            << QStringList{"$CWD/bfm.txt"} << QByteArray("windows 0\n");
+            << int(MODE_BFM) << csv << "notepad" << true << "editor" << QStringList{"$CWD/bfm.txt"}
+            << QByteArray("windows 0\n");
         QTest::newRow("no download yet: an empty editor")
             << int(MODE_NONE) << QString() << "notepad" << true << "editor" << QStringList()
             << QByteArray("windows 0\n");
@@ -97,8 +98,8 @@ private slots:
         QTest::newRow("shots: no spreadsheet application")
             << int(MODE_SHOTS) << csv << "excel" << false << "" << QStringList()
             << QByteArray("windows 1\nworkbook shots 1.csv\n");
-        QTest::newRow("shots: no CSV path") << int(MODE_SHOTS) << QString() << "excel" << true
-                                            << "" << QStringList() << QByteArray("windows 0\n");
+        QTest::newRow("shots: no CSV path") << int(MODE_SHOTS) << QString() << "excel" << true << ""
+                                            << QStringList() << QByteArray("windows 0\n");
         QTest::newRow("bow force: no CSV path") << int(MODE_BFM) << QString() << "excel" << true
                                                 << "" << QStringList() << QByteArray("windows 0\n");
         QTest::newRow("no download yet: nothing") << int(MODE_NONE) << csv << "excel" << true << ""
@@ -117,7 +118,8 @@ private slots:
         ScopedWorkDir work;
         const QString cwd = QDir::currentPath();
         QDir().mkpath(QStringLiteral("My Shots"));
-        work.writeFile(QStringLiteral("My Shots/shots 1.csv"), "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n");
+        work.writeFile(QStringLiteral("My Shots/shots 1.csv"),
+                       "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n");
         FakeDesktop desktop = desktopWithApplications(spreadsheetApp);
         csv.replace(QStringLiteral("$CWD"), cwd);
         arguments.replaceInStrings(QStringLiteral("$CWD"), cwd);

@@ -25,7 +25,8 @@
 using namespace platform;
 using testsupport::ScopedWorkDir;
 
-namespace {
+namespace
+{
 
 std::vector<SerialDevice> g_devices;
 
@@ -119,8 +120,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget() == dialog.GetDlgItem(IDC_RECORD_LIST) ||
                      dialog.focusWidget() == dialog.GetDlgItem(IDC_RECORD_LIST),
                  true);
-        const int order[] = {IDC_RECORD_LIST,  IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD,
-                             IDC_EXPORT_EXCEL, IDOK_EXIT,          IDC_COM_PORT,     IDC_DEBUG_DATA};
+        const int order[] = {IDC_RECORD_LIST,    IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM,
+                             IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL,   IDOK_EXIT,
+                             IDC_COM_PORT,       IDC_DEBUG_DATA};
         for (size_t i = 1; i < std::size(order); ++i) {
             // The next widget that takes focus, counting the combo box's edit
             // field as the combo box itself.
@@ -137,7 +139,8 @@ private slots:
         // A picture of the window as it opens, for review.
         const QString artifacts = qEnvironmentVariable("QUORVEL_TEST_ARTIFACTS");
         if (!artifacts.isEmpty())
-            QVERIFY(dialog.grab().save(QDir(artifacts).filePath(QStringLiteral("main-window.png"))));
+            QVERIFY(
+                dialog.grab().save(QDir(artifacts).filePath(QStringLiteral("main-window.png"))));
     }
 
     void settingsShowTheOptionalControls_data()
@@ -147,14 +150,19 @@ private slots:
         QTest::addColumn<bool>("debugShown");
         QTest::newRow("no file") << QByteArray() << false << false;
         QTest::newRow("BrowserType 2") << QByteArray("[Browser]\nBrowserType=2\n") << true << false;
-        QTest::newRow("BrowserType 1") << QByteArray("[Browser]\nBrowserType=1\n") << false << false;
-        QTest::newRow("BrowserType 3") << QByteArray("[Browser]\nBrowserType=3\n") << false << false;
-        QTest::newRow("lower-case names") << QByteArray("[browser]\nbrowsertype=2\n") << true << false;
+        QTest::newRow("BrowserType 1")
+            << QByteArray("[Browser]\nBrowserType=1\n") << false << false;
+        QTest::newRow("BrowserType 3")
+            << QByteArray("[Browser]\nBrowserType=3\n") << false << false;
+        QTest::newRow("lower-case names")
+            << QByteArray("[browser]\nbrowsertype=2\n") << true << false;
         QTest::newRow("debug value") << QByteArray("[Browser]\nDisplayMode=42\n") << false << true;
         QTest::newRow("one more") << QByteArray("[Browser]\nDisplayMode=43\n") << false << false;
         QTest::newRow("one less") << QByteArray("[Browser]\nDisplayMode=41\n") << false << false;
-        QTest::newRow("both") << QByteArray("[Browser]\nBrowserType=2\nDisplayMode=42\n") << true << true;
-        QTest::newRow("other section") << QByteArray("[General]\nBrowserType=2\n") << false << false;
+        QTest::newRow("both") << QByteArray("[Browser]\nBrowserType=2\nDisplayMode=42\n") << true
+                              << true;
+        QTest::newRow("other section")
+            << QByteArray("[General]\nBrowserType=2\n") << false << false;
     }
     void settingsShowTheOptionalControls()
     {
@@ -185,7 +193,8 @@ private slots:
             CMainDlg dialog;
             QTimer::singleShot(5000, &dialog, [&] { dialog.OnExit(); }); // a safety net only
             QCOMPARE(dialog.DoModal(), 0); // ended by the quit request, not by Exit (2)
-            settingsRead = g_pIniFile != nullptr && !dialog.GetDlgItem(IDC_DOWNLOAD_BFM)->isHidden();
+            settingsRead =
+                g_pIniFile != nullptr && !dialog.GetDlgItem(IDC_DOWNLOAD_BFM)->isHidden();
         }
         QVERIFY(settingsRead);
         QCOMPARE(m_host.boxes.size(), 1);
@@ -201,12 +210,22 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("portName");
-        QTest::newRow("COM style") << "\\Device\\Serial0" << "COM1" << "COM1: Serial0" << "COM1";
-        QTest::newRow("Linux") << "\\Device\\FT232R USB UART" << "/dev/ttyUSB0"
-                               << "/dev/ttyUSB0: FT232R USB UART" << "/dev/ttyUSB0";
-        QTest::newRow("name of 8 characters") << "\\Device\\" << "/dev/ttyS4" << "/dev/ttyS4: "
+        QTest::newRow("COM style") << "\\Device\\Serial0"
+                                   << "COM1"
+                                   << "COM1: Serial0"
+                                   << "COM1";
+        QTest::newRow("Linux") << "\\Device\\FT232R USB UART"
+                               << "/dev/ttyUSB0"
+                               << "/dev/ttyUSB0: FT232R USB UART"
+                               << "/dev/ttyUSB0";
+        QTest::newRow("name of 8 characters") << "\\Device\\"
+                                              << "/dev/ttyS4"
+                                              << "/dev/ttyS4: "
                                               << "/dev/ttyS4";
-        QTest::newRow("entry begins with the colon") << "\\Device\\ttyX" << "" << ": ttyX" << "";
+        QTest::newRow("entry begins with the colon") << "\\Device\\ttyX"
+                                                     << ""
+                                                     << ": ttyX"
+                                                     << "";
     }
     void portEntriesAndNames()
     {

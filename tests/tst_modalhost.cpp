@@ -10,7 +10,11 @@ class TestModalHost : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { setModalHost(&m_host); m_host.clear(); }
+    void init()
+    {
+        setModalHost(&m_host);
+        m_host.clear();
+    }
     void cleanup() { setModalHost(nullptr); }
 
     void applicationBoxGetsTitleAndDefaultIcon_data()
@@ -18,7 +22,8 @@ private slots:
         QTest::addColumn<unsigned>("style");
         QTest::addColumn<unsigned>("shown");
         QTest::newRow("plain OK") << unsigned(MB_OK) << unsigned(MB_OK | MB_ICONEXCLAMATION);
-        QTest::newRow("OK/Cancel") << unsigned(MB_OKCANCEL) << unsigned(MB_OKCANCEL | MB_ICONEXCLAMATION);
+        QTest::newRow("OK/Cancel")
+            << unsigned(MB_OKCANCEL) << unsigned(MB_OKCANCEL | MB_ICONEXCLAMATION);
         QTest::newRow("error icon kept") << unsigned(MB_ICONERROR) << unsigned(MB_ICONERROR);
         QTest::newRow("system modal error") << 0x1010u << 0x1010u;
         QTest::newRow("yes/no has no default icon") << unsigned(MB_YESNO) << unsigned(MB_YESNO);
@@ -38,7 +43,8 @@ private slots:
     void ownerlessBoxKeepsItsCaptionAndStyle()
     {
         m_host.queueBoxAnswer(IDCANCEL);
-        QCOMPARE(MessageBoxA(QStringLiteral("t"), QStringLiteral("CSerial Exception"), 0x1010), int(IDCANCEL));
+        QCOMPARE(MessageBoxA(QStringLiteral("t"), QStringLiteral("CSerial Exception"), 0x1010),
+                 int(IDCANCEL));
         const auto &box = m_host.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("CSerial Exception"));
         QCOMPARE(box.owner, BoxOwner::None);

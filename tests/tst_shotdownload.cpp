@@ -19,7 +19,8 @@ Q_DECLARE_METATYPE(sim::Faults)
 using namespace testsupport;
 using platform::MessageBoxRequest;
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> floatBytes(float value)
 {
@@ -45,8 +46,8 @@ sim::Scenario oneStringAt(uint16_t address, int count)
 sim::Scenario twoStrings()
 {
     sim::Scenario scenario;
-    scenario.setShotStrings({{301.2f, 0.0f, 299.5f},
-                             {1234.5f, -5.0f, std::nanf(""), 280.25f, 0.04f}});
+    scenario.setShotStrings(
+        {{301.2f, 0.0f, 299.5f}, {1234.5f, -5.0f, std::nanf(""), 280.25f, 0.04f}});
     return scenario;
 }
 
@@ -76,16 +77,16 @@ private slots:
         QCOMPARE(rig.file(QStringLiteral("shots.log")), golden(QStringLiteral("shots.log")));
 
         // The list shows the whole report, the title's 0xA9 as the copyright sign.
-        const QStringList report = QString::fromLatin1(golden(QStringLiteral("shots.txt")))
-                                       .split(QStringLiteral("\r\n"));
+        const QStringList report =
+            QString::fromLatin1(golden(QStringLiteral("shots.txt"))).split(QStringLiteral("\r\n"));
         QCOMPARE(rig.listLines(), report.mid(0, report.size() - 1));
         QVERIFY(rig.listLines().first().contains(QChar(0x00A9)));
 
         // The string records sit at 0x0100 and 0x010D: each is read once to
         // learn its size, then block by block from its start.
-        QCOMPARE(rig.frames(), QStringList({"05", "04 8F 00 80 00", "04 8F 00 A0 00",
-                                            "04 8F 01 00 00", "04 8F 01 00 00", "04 8F 01 0D 00",
-                                            "04 8F 01 0D 00", "01 88"}));
+        QCOMPARE(rig.frames(),
+                 QStringList({"05", "04 8F 00 80 00", "04 8F 00 A0 00", "04 8F 01 00 00",
+                              "04 8F 01 00 00", "04 8F 01 0D 00", "04 8F 01 0D 00", "01 88"}));
         QCOMPARE(rig.host.beeps, 1);
         QVERIFY(rig.dialog->LastDownloadComplete());
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
@@ -128,8 +129,8 @@ private slots:
         rig.retrieveShots();
         QCOMPARE(rig.blockAddresses(), addresses);
         QCOMPARE(rig.listLines().filter(QStringLiteral("Shot #")).size(), count);
-        QCOMPARE(rig.listLines().last(), QString::asprintf("Shot #%03d -  %.1f FPS", count,
-                                                           300.0 + count - 1));
+        QCOMPARE(rig.listLines().last(),
+                 QString::asprintf("Shot #%03d -  %.1f FPS", count, 300.0 + count - 1));
     }
 
     void readsAllThirtyTwoStringsAndNoMore()
@@ -161,31 +162,33 @@ private slots:
         QTest::addColumn<bool>("filesWritten");
         QTest::addColumn<QString>("lastFrame");
 
-        const QString attempt = QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\n");
+        const QString attempt =
+            QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\n");
         const QString enq = QStringLiteral("ENQ (0x05) sent\n");
         sim::Faults silent;
         silent.noEnqAnswer = true;
-        QTest::newRow("no answer") << twoStrings() << silent << "out.csv"
-                                   << "ERROR: Device not ready." << 0x1030u << attempt + enq
-                                   << false << "05";
+        QTest::newRow("no answer")
+            << twoStrings() << silent << "out.csv"
+            << "ERROR: Device not ready." << 0x1030u << attempt + enq << false << "05";
         sim::Faults nak;
         nak.enqAnswer = 0x15;
         QTest::newRow("15 instead of ACK")
-            << twoStrings() << nak << "out.csv" << "ACK not received: 15" << 0x1010u
+            << twoStrings() << nak << "out.csv"
+            << "ACK not received: 15" << 0x1010u
             << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05";
         QTest::newRow("CSV cannot be opened")
             << twoStrings() << sim::Faults{} << "no such folder/out.csv"
-            << "It Appears the Excel file is already open.  Please close" << 0x30u
-            << attempt + enq << false << "05";
+            << "It Appears the Excel file is already open.  Please close" << 0x30u << attempt + enq
+            << false << "05";
         sim::Faults shortDirectory;
         shortDirectory.shortAnswers = {{0x0080, 31}};
-        QTest::newRow("short directory block")
-            << twoStrings() << shortDirectory << "out.csv" << "Address 0080: 31 bytes received."
-            << 0x1010u << attempt + enq << true << "04 8F 00 80 00";
+        QTest::newRow("short directory block") << twoStrings() << shortDirectory << "out.csv"
+                                               << "Address 0080: 31 bytes received." << 0x1010u
+                                               << attempt + enq << true << "04 8F 00 80 00";
         sim::Scenario empty;
-        QTest::newRow("no strings")
-            << empty << sim::Faults{} << "out.csv" << "Chronograph contains no shot data"
-            << 0x1010u << attempt + enq << true << "04 8F 00 A0 00";
+        QTest::newRow("no strings") << empty << sim::Faults{} << "out.csv"
+                                    << "Chronograph contains no shot data" << 0x1010u
+                                    << attempt + enq << true << "04 8F 00 A0 00";
     }
     void failuresAreReportedAndLeaveTheFilesAsSaid()
     {
@@ -265,20 +268,21 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, count);
         sim::Scenario scenario = oneStringAt(0x0200, 2);
-        scenario.setShotBytes(0x0080, {uint8_t(address >> 8), uint8_t(address), 0x02, 0x00, 0xFF,
-                                       0xFF});
+        scenario.setShotBytes(0x0080,
+                              {uint8_t(address >> 8), uint8_t(address), 0x02, 0x00, 0xFF, 0xFF});
         scenario.setShotBytes(uint16_t(address), {uint8_t(count)});
         DownloadRig rig(scenario);
         rig.retrieveShots();
 
         for (const int block : rig.blockAddresses())
-            QVERIFY2(block <= MemoryImage::kLastBlockAddress, qPrintable(QString::number(block, 16)));
+            QVERIFY2(block <= MemoryImage::kLastBlockAddress,
+                     qPrintable(QString::number(block, 16)));
         QCOMPARE(rig.boxTexts().size(), 1);
         QVERIFY(rig.boxTexts().first().startsWith(QStringLiteral("STRING 01 skipped: ")));
         const QStringList lines = rig.listLines();
         QVERIFY(!lines.contains(QStringLiteral("STRING 01")));
-        QCOMPARE(lines.mid(3, 3), QStringList({"STRING 02", "-----------------------",
-                                               "Shot #001 -  300.0 FPS"}));
+        QCOMPARE(lines.mid(3, 3),
+                 QStringList({"STRING 02", "-----------------------", "Shot #001 -  300.0 FPS"}));
         QVERIFY(!rig.frames().contains(QStringLiteral("01 88")));
     }
 

@@ -7,7 +7,8 @@
 #include <QListWidget>
 #include <stdexcept>
 
-namespace testsupport {
+namespace testsupport
+{
 
 std::tm fixedTestTime()
 {
@@ -43,8 +44,9 @@ DownloadRig::DownloadRig(sim::Scenario scenario, sim::Faults faults, int readWai
                       .arg(readWaitMs)
                       .toLatin1());
     const std::string device = unit.devicePath();
-    platform::setSerialDeviceSourceForTesting(
-        [device] { return std::vector<platform::SerialDevice>{{"\\Device\\Simulator", device}}; });
+    platform::setSerialDeviceSourceForTesting([device] {
+        return std::vector<platform::SerialDevice>{{"\\Device\\Simulator", device}};
+    });
     platform::setLocalTimeSource(fixedTestTime);
     platform::setModalHost(&host);
     dialog = std::make_unique<CMainDlg>();

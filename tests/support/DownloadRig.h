@@ -12,7 +12,8 @@
 #include <QStringList>
 #include <memory>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Tuesday, March 01, 2005 at 02:05:09 PM: the time every test file is dated.
 std::tm fixedTestTime();

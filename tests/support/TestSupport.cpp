@@ -4,7 +4,8 @@
 #include <QFile>
 #include <stdexcept>
 
-namespace testsupport {
+namespace testsupport
+{
 
 ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath())
 {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // A fresh temporary directory that is the working directory for the lifetime
 // of the object; the previous working directory comes back afterwards. Every
