@@ -36,6 +36,7 @@ class QProgressBar;
 class QPushButton;
 class MemoryImage;
 class DownloadLog;
+class ExclusiveTextFile;
 class CSerialException;
 
 class CMainDlg : public QDialog
@@ -154,6 +155,13 @@ private:
     bool PrepareDownload(DownloadLog &log);
     void ReportSerialFailure(const CSerialException &error, DownloadLog &log);
     void FinishDownload(DownloadLog &log);
+    // Opens the CSV file and the report (with its header), or says which one
+    // cannot be opened.
+    bool OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report,
+                         const QString &reportName);
+    // Closes a result file; false, after telling the user, when what was
+    // written did not reach the disk.
+    bool CloseResultFile(ExclusiveTextFile &file);
     void SetDownloading(bool downloading);
     void EndDialog(int result);
 

@@ -19,7 +19,6 @@ namespace
 {
 const QString kBfmReport = QStringLiteral("bfm.txt");
 const QString kBfmLog = QStringLiteral("bfm.log");
-constexpr unsigned kErrorBox = platform::MB_SYSTEMMODAL | platform::MB_ICONHAND;
 } // namespace
 
 int CMainDlg::DownloadBfm()
@@ -34,18 +33,8 @@ int CMainDlg::DownloadBfm()
     auto exchange = [&] {
         if (!PrepareDownload(log) || !Handshake(log))
             return;
-        if (!csv.open(m_strCsvPath)) {
-            platform::AfxMessageBox(
-                QStringLiteral("It Appears the Excel file is already open.  Please close"));
+        if (!OpenResultFiles(csv, report, kBfmReport))
             return;
-        }
-        if (!report.open(kBfmReport)) {
-            csv.close();
-            platform::AfxMessageBox(
-                QStringLiteral("It Appears the TXT file is already open.  Please close"));
-            return;
-        }
-        report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
 
         // A short block ends the download: no partial curve is written.
         for (int block = 0; block < bfm::kBlockCount; ++block) {
@@ -66,24 +55,12 @@ int CMainDlg::DownloadBfm()
                               "stopped after word %d\n",
                               int(m_pBuffer->word(4)), bfm::kWordsRead, bfm::kWordsRead - 1));
 
-        QString writeError;
-        bool written = true;
-        if (!report.close(&writeError)) {
-            platform::AfxMessageBox(QStringLiteral("Could not write ") + kBfmReport +
-                                        QStringLiteral(": ") + writeError,
-                                    kErrorBox);
-            written = false;
-        }
-        if (!csv.close(&writeError)) {
-            platform::AfxMessageBox(QStringLiteral("Could not write ") + m_strCsvPath +
-                                        QStringLiteral(": ") + writeError,
-                                    kErrorBox);
-            written = false;
-        }
+        const bool reportWritten = CloseResultFile(report);
+        const bool csvWritten = CloseResultFile(csv);
         EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
         log.write("All Redords Processed\n");
         platform::MessageBeep();
-        m_bLastDownloadComplete = written;
+        m_bLastDownloadComplete = reportWritten && csvWritten;
     };
     try {
         exchange();

@@ -4,7 +4,9 @@
 #include "app/MainDlg.h"
 #include "download/DeviceLink.h"
 #include "download/DownloadFiles.h"
+#include "download/ReportFormat.h"
 #include "download/TextFormat.h"
+#include "platform/LocalTime.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
@@ -36,4 +38,33 @@ void CMainDlg::FinishDownload(DownloadLog &log)
     ResetProgress();
     log.close();
     ClosePort();
+}
+
+bool CMainDlg::OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report,
+                               const QString &reportName)
+{
+    if (!csv.open(m_strCsvPath)) {
+        platform::AfxMessageBox(
+            QStringLiteral("It Appears the Excel file is already open.  Please close"));
+        return false;
+    }
+    if (!report.open(reportName)) {
+        csv.close(); // left empty
+        platform::AfxMessageBox(
+            QStringLiteral("It Appears the TXT file is already open.  Please close"));
+        return false;
+    }
+    report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
+    return true;
+}
+
+bool CMainDlg::CloseResultFile(ExclusiveTextFile &file)
+{
+    QString writeError;
+    if (file.close(&writeError))
+        return true;
+    platform::AfxMessageBox(QStringLiteral("Could not write ") + file.path() +
+                                QStringLiteral(": ") + writeError,
+                            platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
+    return false;
 }

@@ -44,18 +44,8 @@ int CMainDlg::RetrieveShots()
         if (!PrepareDownload(log) || !Handshake(log))
             return;
 
-        if (!csv.open(m_strCsvPath)) {
-            platform::AfxMessageBox(
-                QStringLiteral("It Appears the Excel file is already open.  Please close"));
+        if (!OpenResultFiles(csv, report, kShotReport))
             return;
-        }
-        if (!report.open(kShotReport)) {
-            csv.close();
-            platform::AfxMessageBox(
-                QStringLiteral("It Appears the TXT file is already open.  Please close"));
-            return;
-        }
-        report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
 
         if (!ReadBlock(CMD_READ_SHOT_BLOCK, shots::kDirectoryAddress) ||
             !ReadBlock(CMD_READ_SHOT_BLOCK, shots::kDirectorySecondBlock)) {
@@ -132,13 +122,9 @@ int CMainDlg::RetrieveShots()
             return;
         }
 
-        QString writeError;
         std::vector<std::string> lines;
-        if (!report.close(&writeError)) {
+        if (!CloseResultFile(report)) {
             csv.close();
-            platform::AfxMessageBox(QStringLiteral("Could not write ") + kShotReport +
-                                        QStringLiteral(": ") + writeError,
-                                    kErrorBox);
             return;
         }
         if (!readReportLines(kShotReport, lines)) {
@@ -159,12 +145,8 @@ int CMainDlg::RetrieveShots()
         log.write("All Records Read\n");
         log.write("End of Download Squence Complete.  Now closing port\n");
 
-        if (!csv.close(&writeError)) {
-            platform::AfxMessageBox(QStringLiteral("Could not write ") + m_strCsvPath +
-                                        QStringLiteral(": ") + writeError,
-                                    kErrorBox);
+        if (!CloseResultFile(csv))
             complete = false;
-        }
         platform::MessageBeep();
 
         // The unit hears that the download is over only when nothing is missing.
