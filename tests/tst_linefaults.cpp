@@ -53,7 +53,9 @@ Q_DECLARE_METATYPE(FileState)
 namespace
 {
 
-constexpr int kReadWaitMs = 30;
+// Short, for quick runs, yet long enough for the simulated unit to answer in
+// time on a busy machine: the link has no retry, so a late answer is a fault.
+constexpr int kReadWaitMs = 50;
 // Far beyond what any run here needs (a few seconds); only a program that
 // hangs gets near it.
 constexpr int kProcessTimeoutMs = 60000;
@@ -70,10 +72,20 @@ const QByteArray kShotLogComplete =
 const QByteArray kLineGone = "Input/output error";
 
 struct Run {
-    int status = -1; // -1: did not end in time (killed), -2: crashed
+    int status = -1; // -1: did not end in time (killed), -2: ended by a signal
+    int signal = 0;
     QString out;
     QString err;
 };
+
+QString howItEnded(const Run &run)
+{
+    if (run.status == -1)
+        return QStringLiteral("the program did not end");
+    if (run.status == -2)
+        return QStringLiteral("the program was ended by signal %1").arg(run.signal);
+    return QStringLiteral("exit status %1").arg(run.status);
+}
 
 QProcessEnvironment commandLineEnvironment()
 {
@@ -92,7 +104,12 @@ Run finish(QProcess &process)
         process.waitForFinished();
         return run;
     }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    if (process.exitStatus() == QProcess::NormalExit) {
+        run.status = process.exitCode();
+    } else {
+        run.status = -2;
+        run.signal = process.exitCode(); // Qt gives the signal's number here
+    }
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
@@ -205,7 +222,7 @@ private slots:
                 {mode, "--port", QString::fromStdString(unit.devicePath()), "--csv", "out.csv"},
                 work.path());
             QCOMPARE(run.err, QString());
-            QCOMPARE(run.status, 0);
+            QVERIFY2(run.status == 0, qPrintable(howItEnded(run)));
             m_reference[mode + QStringLiteral("/report")] =
                 withoutDates(work.readFile(mode + QStringLiteral(".txt")));
             m_reference[mode + QStringLiteral("/csv")] = work.readFile(QStringLiteral("out.csv"));
@@ -280,7 +297,7 @@ private slots:
             << exact(kReportHeader) << exact("") << exact(logLineGoneReading);
 
         sim::Faults late;
-        late.answerDelay = std::chrono::milliseconds(15 * kReadWaitMs);
+        late.answerDelay = std::chrono::milliseconds(10 * kReadWaitMs);
         for (const char *mode : {"shots", "bfm"}) {
             QTest::addRow("answers later than the wait (%s)", mode)
                 << mode << late << "Quorvel: ERROR: Device not ready.\n"
@@ -331,7 +348,7 @@ private slots:
 
         m_unit->setFaults(faults);
         const Run run = quorvel({mode, "--port", m_port, "--csv", "out.csv"}, m_work->path());
-        QVERIFY2(run.status != -1, "the program did not end");
+        QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
         QCOMPARE(run.err, message);
         QCOMPARE(run.status, status);
         const QStringList frames = framesOf(*m_unit);
@@ -377,7 +394,7 @@ private slots:
         m_unit->clearFrames();
         const Run again = quorvel({mode, "--port", m_port, "--csv", "again.csv"}, m_work->path());
         QCOMPARE(again.err, QString());
-        QCOMPARE(again.status, 0);
+        QVERIFY2(again.status == 0, qPrintable(howItEnded(again)));
         QCOMPARE(m_work->readFile(QStringLiteral("again.csv")),
                  m_reference.value(mode + QStringLiteral("/csv")));
     }
@@ -414,7 +431,7 @@ private slots:
                         runDir + QStringLiteral("/Quorvel.ini"));
             run = quorvel(arguments, runDir);
         }
-        QVERIFY2(run.status != -1, "the program did not end");
+        QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
         QCOMPARE(run.err, QStringLiteral(
                               "Quorvel: It Appears the TXT file is already open.  Please close\n"));
         QCOMPARE(run.status, 1);
@@ -464,7 +481,7 @@ private slots:
         for (const QString &mode : {QStringLiteral("shots"), QStringLiteral("bfm")}) {
             m_unit->clearFrames();
             const Run run = quorvel({mode, "--port", m_port, "--csv", csv}, m_work->path());
-            QVERIFY2(run.status != -1, "the program did not end");
+            QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
             const QString expected =
                 message.contains(QLatin1String("%1")) ? message.arg(csvPath) : message;
             QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'), expected);
