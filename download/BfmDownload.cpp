@@ -13,6 +13,8 @@
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
 
+#include <optional>
+
 using namespace devicelink;
 
 namespace
@@ -41,7 +43,15 @@ int CMainDlg::DownloadBfm()
             if (!ReadBlock(CMD_READ_BFM_BLOCK, static_cast<uint16_t>(block * kBlockSize)))
                 return;
         }
-        EndDownload();
+        // The whole curve is in once the 26 blocks have arrived. A failure of
+        // the closing exchange, whose answer nothing uses, must not throw it
+        // away: the curve is written first and the failure reported after it.
+        std::optional<CSerialException> endFailure;
+        try {
+            EndDownload();
+        } catch (const CSerialException &error) {
+            endFailure = error;
+        }
 
         const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
         report.writeLines(curve.reportLines);
@@ -60,7 +70,9 @@ int CMainDlg::DownloadBfm()
         EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
         log.write("All Redords Processed\n");
         platform::MessageBeep();
-        m_bLastDownloadComplete = reportWritten && csvWritten;
+        m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure;
+        if (endFailure)
+            ReportSerialFailure(*endFailure, log);
     };
     try {
         exchange();

@@ -68,6 +68,7 @@ const QByteArray kFirstStringReport = "STRING 01\r\n-----------------------\r\n"
 const QByteArray kFirstStringCsv = "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n";
 const QByteArray kShotLogComplete =
     kLogAfterEnq + "All Records Read\nEnd of Download Squence Complete.  Now closing port\n";
+const QByteArray kBfmLogComplete = kLogAfterEnq + "All Redords Processed\n";
 // A line that is gone: its reads see end of file and a hang-up, its writes EIO.
 const QByteArray kLineGone = "Input/output error";
 
@@ -290,11 +291,11 @@ private slots:
         QTest::newRow("hang-up during the end of a shot download")
             << "shots" << hangUpAfter(8) << lineGoneReading << 1 << "01 88" << true << complete()
             << complete() << exact(kShotLogComplete + "ERROR DURING READ: " + kLineGone);
-        // The bow force curve is decoded only after the end of the download,
-        // so none of it is written.
+        // All 26 blocks had arrived: the curve is written and listed, and the
+        // failure of the closing exchange is reported after it.
         QTest::newRow("hang-up during the end of a bow force download")
-            << "bfm" << hangUpAfter(27) << lineGoneReading << 1 << "01 88" << false
-            << exact(kReportHeader) << exact("") << exact(logLineGoneReading);
+            << "bfm" << hangUpAfter(27) << lineGoneReading << 1 << "01 88" << true << complete()
+            << complete() << exact(kBfmLogComplete + "ERROR DURING READ: " + kLineGone);
 
         sim::Faults late;
         late.answerDelay = std::chrono::milliseconds(10 * kReadWaitMs);
