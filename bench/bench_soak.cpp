@@ -20,6 +20,7 @@
 #include "platform/LocalTime.h"
 #include "platform/RecordingModalHost.h"
 #include "sim/ChronographSimulator.h"
+#include "support/DownloadRig.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -100,20 +101,6 @@ Sample measure(const CMainDlg &dialog)
     sample.topLevelWidgets = QApplication::topLevelWidgets().size();
     sample.allWidgets = QApplication::allWidgets().size();
     return sample;
-}
-
-std::tm fixedTime()
-{
-    std::tm time{};
-    time.tm_year = 2005 - 1900;
-    time.tm_mon = 2;
-    time.tm_mday = 1;
-    time.tm_wday = 2;
-    time.tm_yday = 59;
-    time.tm_hour = 14;
-    time.tm_min = 5;
-    time.tm_sec = 9;
-    return time;
 }
 
 QByteArray hashOf(const QString &path)
@@ -199,7 +186,7 @@ int main(int argc, char *argv[])
     platform::setSerialDeviceSourceForTesting([device] {
         return std::vector<platform::SerialDevice>{{"\\Device\\Simulator", device}};
     });
-    platform::setLocalTimeSource(fixedTime);
+    platform::setLocalTimeSource(testsupport::fixedTestTime);
     platform::RecordingModalHost host;
     platform::setModalHost(&host);
 
