@@ -155,6 +155,13 @@ private:
     bool PrepareDownload(DownloadLog &log);
     void ReportSerialFailure(const CSerialException &error, DownloadLog &log);
     void FinishDownload(DownloadLog &log);
+    // Runs one download's exchange with the unit: the log is started, the
+    // unit answers the handshake and the result files are opened before the
+    // exchange is given them; whatever happens, everything is closed after.
+    using ResultExchange =
+        std::function<void(DownloadLog &, ExclusiveTextFile &csv, ExclusiveTextFile &report)>;
+    void RunExchange(const QString &logName, const QString &reportName,
+                     const ResultExchange &exchange);
     // Opens the CSV file and the report (with its header), or says which one
     // cannot be opened.
     bool OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report,

@@ -7,9 +7,7 @@
 #include "download/DeviceLink.h"
 #include "download/DownloadFiles.h"
 #include "download/MemoryImage.h"
-#include "download/ReportFormat.h"
 #include "download/TextFormat.h"
-#include "platform/LocalTime.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
 
@@ -25,62 +23,44 @@ const QString kBfmLog = QStringLiteral("bfm.log");
 
 int CMainDlg::DownloadBfm()
 {
-    m_bLastDownloadComplete = false;
-    DownloadLog log(kBfmLog);
-    log.write(logAttemptText(platform::LocalTimeNow()));
+    RunExchange(
+        kBfmLog, kBfmReport,
+        [&](DownloadLog &log, ExclusiveTextFile &csv, ExclusiveTextFile &report) {
+            // A short block ends the download: no partial curve is written.
+            for (int block = 0; block < bfm::kBlockCount; ++block) {
+                if (!ReadBlock(CMD_READ_BFM_BLOCK, static_cast<uint16_t>(block * kBlockSize)))
+                    return;
+            }
+            // The whole curve is in once the 26 blocks have arrived. A failure of
+            // the closing exchange, whose answer nothing uses, must not throw it
+            // away: the curve is written first and the failure reported after it.
+            std::optional<CSerialException> endFailure;
+            try {
+                EndDownload();
+            } catch (const CSerialException &error) {
+                endFailure = error;
+            }
 
-    ExclusiveTextFile csv;
-    ExclusiveTextFile report;
-    // Every path out of the exchange ends the same way (below).
-    auto exchange = [&] {
-        if (!PrepareDownload(log) || !Handshake(log))
-            return;
-        if (!OpenResultFiles(csv, report, kBfmReport))
-            return;
+            const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
+            report.writeLines(curve.reportLines);
+            for (const std::string &line : curve.reportLines)
+                AddRecordLine(fromCp1252(line));
+            csv.writeLines(curve.csvLines);
+            if (curve.reachedBaseline)
+                m_nBfmRows = curve.rows;
+            if (curve.stoppedAtImageEnd)
+                log.write(cformat("The record counts %d words but only %d were read: decoding "
+                                  "stopped after word %d\n",
+                                  int(m_pBuffer->word(4)), bfm::kWordsRead, bfm::kWordsRead - 1));
 
-        // A short block ends the download: no partial curve is written.
-        for (int block = 0; block < bfm::kBlockCount; ++block) {
-            if (!ReadBlock(CMD_READ_BFM_BLOCK, static_cast<uint16_t>(block * kBlockSize)))
-                return;
-        }
-        // The whole curve is in once the 26 blocks have arrived. A failure of
-        // the closing exchange, whose answer nothing uses, must not throw it
-        // away: the curve is written first and the failure reported after it.
-        std::optional<CSerialException> endFailure;
-        try {
-            EndDownload();
-        } catch (const CSerialException &error) {
-            endFailure = error;
-        }
-
-        const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
-        report.writeLines(curve.reportLines);
-        for (const std::string &line : curve.reportLines)
-            AddRecordLine(fromCp1252(line));
-        csv.writeLines(curve.csvLines);
-        if (curve.reachedBaseline)
-            m_nBfmRows = curve.rows;
-        if (curve.stoppedAtImageEnd)
-            log.write(cformat("The record counts %d words but only %d were read: decoding "
-                              "stopped after word %d\n",
-                              int(m_pBuffer->word(4)), bfm::kWordsRead, bfm::kWordsRead - 1));
-
-        const bool reportWritten = CloseResultFile(report);
-        const bool csvWritten = CloseResultFile(csv);
-        EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
-        log.write("All Redords Processed\n");
-        platform::MessageBeep();
-        m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure;
-        if (endFailure)
-            ReportSerialFailure(*endFailure, log);
-    };
-    try {
-        exchange();
-    } catch (const CSerialException &error) {
-        ReportSerialFailure(error, log);
-    }
-    csv.close();
-    report.close();
-    FinishDownload(log);
+            const bool reportWritten = CloseResultFile(report);
+            const bool csvWritten = CloseResultFile(csv);
+            EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
+            log.write("All Redords Processed\n");
+            platform::MessageBeep();
+            m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure;
+            if (endFailure)
+                ReportSerialFailure(*endFailure, log);
+        });
     return 0;
 }

@@ -68,3 +68,25 @@ bool CMainDlg::CloseResultFile(ExclusiveTextFile &file)
                             platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
     return false;
 }
+
+void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
+                           const ResultExchange &exchange)
+{
+    m_bLastDownloadComplete = false;
+    DownloadLog log(logName);
+    log.write(logAttemptText(platform::LocalTimeNow()));
+
+    // Every path out of the exchange ends the same way: files closed, the
+    // progress bar back at 0, the log closed and the port closed.
+    ExclusiveTextFile csv;
+    ExclusiveTextFile report;
+    try {
+        if (PrepareDownload(log) && Handshake(log) && OpenResultFiles(csv, report, reportName))
+            exchange(log, csv, report);
+    } catch (const CSerialException &error) {
+        ReportSerialFailure(error, log);
+    }
+    csv.close();
+    report.close();
+    FinishDownload(log);
+}
