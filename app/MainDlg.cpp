@@ -400,7 +400,6 @@ void CMainDlg::OnExit()
 
 void CMainDlg::EndDialog(int result)
 {
-    m_nModalResult = result;
     hide();
     m_modalLoop.exit(result);
 }

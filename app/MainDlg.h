@@ -152,7 +152,7 @@ protected:
 
 private:
     void CreateControls();
-    bool PrepareDownload(DownloadLog &log);
+    bool PrepareDownload();
     void ReportSerialFailure(const CSerialException &error, DownloadLog &log);
     void FinishDownload(DownloadLog &log);
     // Runs one download's exchange with the unit: the log is started, the
@@ -177,7 +177,6 @@ private:
     bool m_bDownloading = false;
     bool m_bInCommand = false;
     bool m_bLastDownloadComplete = false;
-    int m_nModalResult = 0;
     uint32_t m_nReadWait = 0; // "EE_READ_TIMER" of the running download, milliseconds
     platform::ModalLoop m_modalLoop;
 };

@@ -11,7 +11,7 @@
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
 
-bool CMainDlg::PrepareDownload(DownloadLog & /*log*/)
+bool CMainDlg::PrepareDownload()
 {
     ResetProgress();
     m_nReadWait = devicelink::ReadWaitFromSettings();
@@ -81,7 +81,7 @@ void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
     ExclusiveTextFile csv;
     ExclusiveTextFile report;
     try {
-        if (PrepareDownload(log) && Handshake(log) && OpenResultFiles(csv, report, reportName))
+        if (PrepareDownload() && Handshake(log) && OpenResultFiles(csv, report, reportName))
             exchange(log, csv, report);
     } catch (const CSerialException &error) {
         ReportSerialFailure(error, log);
