@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/DialogUnits.h"
 #include "app/IniFile.h"
+#include "app/ProgramIcon.h"
 #include "download/MemoryImage.h"
 #include "export/ExportSetup.h"
 #include "platform/ModalHost.h"
@@ -145,8 +146,7 @@ void waitWhileWindowPaints(std::chrono::steady_clock::time_point deadline)
 CMainDlg::CMainDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_MAIN"));
-    m_hIcon.addFile(QStringLiteral(":/icons/quorvel-32.png"));
-    m_hIcon.addFile(QStringLiteral(":/icons/quorvel-64.png"));
+    m_hIcon = ProgramIcon();
     CreateControls();
     std::memset(m_byReply, 0, sizeof m_byReply);
     g_pIniFile = nullptr;

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/DownloadApp.h"
+#include "app/ProgramIcon.h"
 #include "export/ExportSetup.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel-64.png")));
+    QApplication::setWindowIcon(ProgramIcon());
 
     if (commandLine)
         return commandline::run(QApplication::arguments());
