@@ -8,6 +8,7 @@
 #include "export/ExportSetup.h"
 #include "platform/ModalHost.h"
 #include "platform/MsClock.h"
+#include "platform/ShellLaunch.h"
 #include "serial/SerialPort.h"
 
 #include <QApplication>
@@ -300,6 +301,7 @@ bool CMainDlg::OnInitDialog()
     // The spreadsheet that the chart export drives runs in this process.
     if (!InitializeExport())
         return false;
+    platform::setTextEditorFallback(ShowReport);
 
     if (!FillPortList()) {
         platform::AfxMessageBox(QStringLiteral("No COM Ports found"), platform::MB_ICONERROR);

@@ -38,9 +38,9 @@ int main(int argc, char *argv[])
 
     CDownloadApp theApp;
     theApp.InitInstance();
-    // Spreadsheet windows that the export opened belong to the user now, as a
-    // spreadsheet program started for them would: they stay until closed.
-    if (SpreadsheetWindowsOpen())
+    // Spreadsheet windows and report viewers that the export opened belong to
+    // the user now, as programs started for them would: they stay until closed.
+    if (SpreadsheetWindowsOpen() || ReportViewersOpen())
         app.exec();
     return EXIT_SUCCESS;
 }
