@@ -757,6 +757,43 @@ private slots:
             QStringLiteral("<c r=\"A59\"><v>%1</v></c>").arg(m_curve.distances.back())));
     }
 
+    void xlsxNumbersAreAsTheCsvHoldsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        // Each but the whole number is one that 16 significant digits spoil.
+        QTest::newRow("one decimal") << QByteArray("8.2");
+        QTest::newRow("two decimals") << QByteArray("8.05");
+        QTest::newRow("below one") << QByteArray("0.07");
+        QTest::newRow("rounded down") << QByteArray("0.69");
+        QTest::newRow("negative") << QByteArray("-8.2");
+        QTest::newRow("whole") << QByteArray("301");
+    }
+    void xlsxNumbersAreAsTheCsvHoldsThem()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("unzip is not installed: the .xlsx cannot be read back (apt-get install unzip)");
+        QFETCH(QByteArray, text);
+        QFile file(m_csvPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Distance, Weight, Notes\r\n28.0, " + text + ", Baseline\r\n28.1, 1, Pull\r\n");
+        file.close();
+        ExcelHolders xl;
+        openCsv(xl, m_csvPath);
+        chartBfm(xl, 3);
+        const QString xlsx = m_dir.filePath(QStringLiteral("bfm.xlsx"));
+        m_host.queueSaveAnswer(xlsx);
+        SpreadsheetWindow::openWindows().constFirst()->saveAsAction()->trigger();
+        QVERIFY(m_host.boxes.isEmpty());
+
+        const QString cells = unzipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QString cell = QStringLiteral("<c r=\"B2\"><v>%1</v></c>").arg(QLatin1String(text));
+        QVERIFY2(cells.contains(cell), qPrintable(cells));
+        // The chart's cached values, which a reader shows before it recalculates.
+        const QString chart = unzipEntry(xlsx, QStringLiteral("xl/charts/chart1.xml"));
+        const QString cached = QStringLiteral("<c:v>%1</c:v>").arg(QLatin1String(text));
+        QVERIFY2(chart.contains(cached), qPrintable(chart));
+    }
+
     void chartImageForReview()
     {
         ExcelHolders xl;
