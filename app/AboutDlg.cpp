@@ -1,9 +1,9 @@
 #include "app/AboutDlg.h"
 
 #include "app/DialogUnits.h"
+#include "app/ProgramIcon.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -17,7 +17,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     icon->setObjectName(QStringLiteral("IDR_MAINFRAME"));
     const QRect iconRect = units.toPixels(11, 17, 20, 20);
     icon->setGeometry(iconRect);
-    icon->setPixmap(QIcon(QStringLiteral(":/icons/quorvel-64.png")).pixmap(iconRect.size()));
+    icon->setPixmap(ProgramIcon().pixmap(iconRect.size()));
 
     auto *name = new QLabel(QStringLiteral("VESK Browser v1.22 "), this);
     name->setGeometry(units.toPixels(40, 10, 119, 8));

@@ -3,10 +3,12 @@
 #include "app/AboutDlg.h"
 #include "app/DialogUnits.h"
 #include "app/IniFile.h"
+#include "app/ProgramIcon.h"
 #include "download/MemoryImage.h"
 #include "export/ExportSetup.h"
 #include "platform/ModalHost.h"
 #include "platform/MsClock.h"
+#include "platform/ShellLaunch.h"
 #include "serial/SerialPort.h"
 
 #include <QApplication>
@@ -145,8 +147,7 @@ void waitWhileWindowPaints(std::chrono::steady_clock::time_point deadline)
 CMainDlg::CMainDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_MAIN"));
-    m_hIcon.addFile(QStringLiteral(":/icons/quorvel-32.png"));
-    m_hIcon.addFile(QStringLiteral(":/icons/quorvel-64.png"));
+    m_hIcon = ProgramIcon();
     CreateControls();
     std::memset(m_byReply, 0, sizeof m_byReply);
     g_pIniFile = nullptr;
@@ -300,6 +301,7 @@ bool CMainDlg::OnInitDialog()
     // The spreadsheet that the chart export drives runs in this process.
     if (!InitializeExport())
         return false;
+    platform::setTextEditorFallback(ShowReport);
 
     if (!FillPortList()) {
         platform::AfxMessageBox(QStringLiteral("No COM Ports found"), platform::MB_ICONERROR);

@@ -92,6 +92,9 @@ public:
     // Export.
     void OnExportNotepad();
     void OnExportExcel();
+    // The report in the built-in viewer, for a desktop without a text editor;
+    // a box says why when there is no report to show.
+    static void ShowReport(const QString &path);
     void ChartBfmData();
     bool OpenCsvInExcel(QString path);
 

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/DownloadApp.h"
+#include "app/ProgramIcon.h"
 #include "export/ExportSetup.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,16 +31,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel-64.png")));
+    QApplication::setWindowIcon(ProgramIcon());
 
     if (commandLine)
         return commandline::run(QApplication::arguments());
 
     CDownloadApp theApp;
     theApp.InitInstance();
-    // Spreadsheet windows that the export opened belong to the user now, as a
-    // spreadsheet program started for them would: they stay until closed.
-    if (SpreadsheetWindowsOpen())
+    // Spreadsheet windows and report viewers that the export opened belong to
+    // the user now, as programs started for them would: they stay until closed.
+    if (SpreadsheetWindowsOpen() || ReportViewersOpen())
         app.exec();
     return EXIT_SUCCESS;
 }

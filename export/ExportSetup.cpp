@@ -1,5 +1,6 @@
 #include "export/ExportSetup.h"
 
+#include "export/ReportViewer.h"
 #include "export/spreadsheet/ExcelObjectModel.h"
 #include "export/spreadsheet/SpreadsheetServer.h"
 #include "export/spreadsheet/SpreadsheetWindow.h"
@@ -55,4 +56,9 @@ void OpenCsvInBuiltInSpreadsheet(const QString &csvPath)
 bool SpreadsheetWindowsOpen()
 {
     return !spreadsheet::SpreadsheetWindow::openWindows().isEmpty();
+}
+
+bool ReportViewersOpen()
+{
+    return !ReportViewer::openViewers().isEmpty();
 }

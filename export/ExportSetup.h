@@ -14,3 +14,6 @@ void OpenCsvInBuiltInSpreadsheet(const QString &csvPath);
 // True while a spreadsheet window is open; the program keeps running for it
 // after the main window has ended.
 bool SpreadsheetWindowsOpen();
+
+// True while a report viewer is open; the program keeps running for it too.
+bool ReportViewersOpen();

@@ -3,9 +3,14 @@
 // spreadsheet, and a bow force curve to the chart export.
 
 #include "app/MainDlg.h"
+#include "download/TextFormat.h"
+#include "export/ReportViewer.h"
+#include "platform/ModalHost.h"
 #include "platform/ShellLaunch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace
 {
@@ -20,6 +25,25 @@ void CMainDlg::OnExportNotepad()
     if (m_nMode == MODE_BFM)
         parameters = "bfm.txt";
     platform::ShellExecuteA(nullptr, "OPEN", "notepad.exe", parameters.c_str(), "", SW_SHOWNORMAL);
+}
+
+void CMainDlg::ShowReport(const QString &path)
+{
+    if (path.isEmpty()) {
+        platform::AfxMessageBox(
+            QStringLiteral("There is no text editor on this desktop, and no report to show."));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::AfxMessageBox(QStringLiteral("The report %1 cannot be shown: %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    // The report is Windows-1252 text: its title holds the copyright sign.
+    ReportViewer::open(QFileInfo(path).fileName(),
+                       fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 void CMainDlg::OnExportExcel()

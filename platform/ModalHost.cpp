@@ -60,6 +60,11 @@ int MessageBoxA(const QString &text, const QString &caption, unsigned style)
     return modalHost().showMessageBox({BoxOwner::None, caption, text, style});
 }
 
+int WindowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned style)
+{
+    return modalHost().showMessageBox({BoxOwner::Window, caption, text, style, owner});
+}
+
 void MessageBeep()
 {
     modalHost().beep();

@@ -40,13 +40,15 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum class BoxOwner {
     MainWindow, // the application's box: owned by the main window, disables it
     None,       // the owner-less box with a caption of its own
+    Window,     // owned by another window of the program (the request names it)
 };
 
 struct MessageBoxRequest {
     BoxOwner owner = BoxOwner::MainWindow;
     QString caption;
     QString text;
-    unsigned style = MB_OK; // as shown, icon included
+    unsigned style = MB_OK;    // as shown, icon included
+    QWidget *window = nullptr; // the owner for BoxOwner::Window
 
     unsigned icon() const { return style & MB_ICONMASK; }
     unsigned buttons() const { return style & MB_TYPEMASK; }
@@ -57,6 +59,8 @@ struct SaveFileRequest {
     QString initialName;   // the name field's first text
     QStringList nameFilters;
     bool confirmOverwrite = true;
+    // The window the dialog belongs to and opens over; none: the main window.
+    QWidget *owner = nullptr;
 };
 
 class ModalHost
@@ -90,6 +94,9 @@ QString applicationTitle();
 int AfxMessageBox(const QString &text, unsigned style = MB_OK);
 // The owner-less box with its own caption; the main window stays enabled.
 int MessageBoxA(const QString &text, const QString &caption, unsigned style);
+// A box owned by another window of the program than the main window: it
+// opens over that window and blocks only it.
+int WindowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned style);
 // The standard beep.
 void MessageBeep();
 void BeginWaitCursor();

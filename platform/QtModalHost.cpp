@@ -60,9 +60,12 @@ int answerFor(int button)
 
 int QtModalHost::showMessageBox(const MessageBoxRequest &request)
 {
-    // The application's box belongs to the main window and blocks it; the
-    // owner-less box stands on its own and leaves the main window enabled.
-    QWidget *owner = request.owner == BoxOwner::MainWindow ? mainWindow() : nullptr;
+    // The application's box belongs to the main window and blocks it; a box
+    // of another window blocks only that one; the owner-less box stands on
+    // its own and leaves the main window enabled.
+    QWidget *owner = request.owner == BoxOwner::MainWindow ? mainWindow()
+                     : request.owner == BoxOwner::Window   ? request.window
+                                                           : nullptr;
     QMessageBox box(iconFor(request.style), request.caption, request.text,
                     buttonsFor(request.style), owner);
     box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
@@ -76,7 +79,7 @@ int QtModalHost::showMessageBox(const MessageBoxRequest &request)
 std::optional<QString> QtModalHost::askSaveFileName(const SaveFileRequest &request)
 {
     // Qt's own dialog, so that it works without a desktop portal.
-    QFileDialog dialog(mainWindow());
+    QFileDialog dialog(request.owner ? request.owner : mainWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -33,6 +33,12 @@ std::function<void(const QString &)> &spreadsheetFallback()
     return fallback;
 }
 
+std::function<void(const QString &)> &textEditorFallback()
+{
+    static std::function<void(const QString &)> fallback;
+    return fallback;
+}
+
 const KnownProgram *knownProgram(std::string_view file)
 {
     if (file.size() > 4 && equalsIgnoringAsciiCase(file.substr(file.size() - 4), ".exe"))
@@ -113,6 +119,13 @@ std::intptr_t ShellExecuteA(void * /*owner*/, const char *operation, const char 
                 spreadsheetFallback()(QFile::decodeName(path.c_str()));
             return SHELL_LAUNCH_STARTED;
         }
+        if (!program->spreadsheet && textEditorFallback()) {
+            if (files.empty())
+                textEditorFallback()(QString());
+            for (const std::string &path : files)
+                textEditorFallback()(QFile::decodeName(path.c_str()));
+            return SHELL_LAUNCH_STARTED;
+        }
         reportFailure(what, std::string("the desktop has no application for ") + program->mimeType);
         return SE_ERR_NOASSOC;
     }
@@ -182,6 +195,11 @@ std::vector<std::string> splitCommandLineArguments(const std::string &commandLin
 void setSpreadsheetFallback(std::function<void(const QString &csvPath)> fallback)
 {
     spreadsheetFallback() = std::move(fallback);
+}
+
+void setTextEditorFallback(std::function<void(const QString &path)> fallback)
+{
+    textEditorFallback() = std::move(fallback);
 }
 
 bool openWithDefaultApplication(const QString &mimeType, const QStringList &files, QString *error)

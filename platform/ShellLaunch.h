@@ -32,7 +32,8 @@ enum : std::intptr_t {
 // each a file name, resolved against the directory (the working directory
 // when empty). Empty parameters start the program without a file. Without an
 // application for CSV files, "excel.exe" hands each file to the spreadsheet
-// fallback if one is set. The owner and the show command are accepted for
+// fallback if one is set, and likewise "notepad.exe" without one for plain
+// text to the text editor fallback. The owner and the show command are accepted for
 // the callers' sake and have no effect. A failure is written to standard
 // error as one line saying what could not be started and why.
 std::intptr_t ShellExecuteA(void *owner, const char *operation, const char *file,
@@ -48,6 +49,11 @@ std::vector<std::string> splitCommandLineArguments(const std::string &commandLin
 // application for CSV files: the built-in spreadsheet window. An empty
 // function removes it.
 void setSpreadsheetFallback(std::function<void(const QString &csvPath)> fallback);
+
+// Where "notepad.exe" sends each file (absolute path) when the desktop has no
+// application for plain text: a viewer of the program's own. Without files
+// it is called once with an empty path. An empty function removes it.
+void setTextEditorFallback(std::function<void(const QString &path)> fallback);
 
 // Opens the files (absolute, or relative to the working directory) in the
 // desktop's default application for the MIME type. False, with the reason if

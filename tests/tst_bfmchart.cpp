@@ -6,7 +6,11 @@
 #include "export/spreadsheet/SpreadsheetServer.h"
 #include "export/spreadsheet/SpreadsheetWindow.h"
 #include "export/spreadsheet/Workbook.h"
+#include "platform/WindowPlacement.h"
 #include "support/DownloadRig.h"
+
+#include <QAbstractButton>
+#include <QScreen>
 
 #include <QtTest>
 
@@ -201,6 +205,76 @@ private slots:
         QVERIFY(SpreadsheetWindow::openWindows().isEmpty());
         QCOMPARE(rig.host.boxes.size(), 0);
         QCOMPARE(rig.host.waitCursorChanges, 0);
+    }
+
+    // The spreadsheet window opens beside the main window, clear of its
+    // buttons and on the screen, and its dialogs and boxes are its own: they
+    // open over it, not over the main window.
+    void theSpreadsheetWindowKeepsToItself()
+    {
+        DownloadRig rig(fiftySevenSamples());
+        rig.downloadBfm();
+        rig.dialog->show();
+        const QRect available = rig.dialog->screen()->availableGeometry();
+        rig.dialog->move(available.center() - rig.dialog->rect().center());
+        rig.host.clear();
+        rig.dialog->DispatchCommand(IDC_EXPORT_EXCEL);
+        QCOMPARE(SpreadsheetWindow::openWindows().size(), 1);
+        SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
+
+        const QRect placed = window->frameGeometry();
+        QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                            .arg(placed.x())
+                                                            .arg(placed.y())
+                                                            .arg(placed.width())
+                                                            .arg(placed.height())));
+        int buttons = 0;
+        for (QAbstractButton *button : rig.dialog->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            const QRect rect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(!placed.intersects(rect), qPrintable(button->text()));
+        }
+        QVERIFY(buttons >= 4);
+
+        window->saveAsAction()->trigger(); // the recording host cancels
+        window->saveChartImageAction()->trigger();
+        QCOMPARE(rig.host.saveRequests.size(), 2);
+        for (const platform::SaveFileRequest &request : rig.host.saveRequests)
+            QCOMPARE(request.owner, window);
+        spreadsheet::setDesktopSpreadsheetOpener(nullptr);
+        window->openInDesktopAction()->trigger();
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QCOMPARE(rig.host.boxes.first().owner, platform::BoxOwner::Window);
+        QCOMPARE(rig.host.boxes.first().window, window);
+    }
+
+    void newWindowsOpenBesideTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::addColumn<QRect>("expected");
+        // A screen of 1280 x 900, a main window of 600 x 500 whose buttons
+        // fill its right 150 pixels, and a new window of 500 x 400.
+        QTest::newRow("room on the right")
+            << QRect(100, 100, 600, 500) << QRect(708, 100, 500, 400);
+        QTest::newRow("room on the left only")
+            << QRect(650, 300, 600, 500) << QRect(142, 300, 500, 400);
+        QTest::newRow("kept on the screen")
+            << QRect(100, 700, 600, 200) << QRect(708, 500, 500, 400);
+        QTest::newRow("no room beside: over the list, left of the buttons")
+            << QRect(340, 100, 600, 500) << QRect(282, 100, 500, 400);
+    }
+    void newWindowsOpenBesideTheMainWindow()
+    {
+        QFETCH(QRect, mainFrame);
+        QFETCH(QRect, expected);
+        const QRect buttons(mainFrame.right() - 149, mainFrame.top(), 150, mainFrame.height());
+        const QRect screen(0, 0, 1280, 900);
+        const QRect placed = platform::placeBeside(mainFrame, buttons, screen, QSize(500, 400));
+        QCOMPARE(placed, expected);
+        QVERIFY(screen.contains(placed));
+        QVERIFY(!placed.intersects(buttons));
     }
 };
 

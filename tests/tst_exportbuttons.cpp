@@ -4,6 +4,7 @@
 // without a spreadsheet application.
 
 #include "app/MainDlg.h"
+#include "export/ReportViewer.h"
 #include "export/spreadsheet/SpreadsheetWindow.h"
 #include "export/spreadsheet/Workbook.h"
 #include "platform/RecordingModalHost.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <cstdio>
 
@@ -24,7 +26,8 @@ namespace
 // Run in a fresh process inside a fake desktop:
 //   <mode> <csv path> <notepad|excel>
 // presses the button and prints "windows <n>" and the name of each workbook
-// the spreadsheet windows show.
+// the spreadsheet windows show; then, for each report viewer, its title and
+// text, read-only or not; then the text of each box the press showed.
 int pressScenario(int argc, char *argv[], const QStringList &arguments)
 {
     QApplication app(argc, argv);
@@ -32,11 +35,14 @@ int pressScenario(int argc, char *argv[], const QStringList &arguments)
     platform::setModalHost(&host);
     int windows = 0;
     QStringList workbooks;
+    QStringList viewers;
+    QStringList boxes;
     {
         CMainDlg dialog;
         dialog.OnInitDialog();
         dialog.m_nMode = arguments.value(0).toInt();
         dialog.m_strCsvPath = arguments.value(1);
+        const qsizetype boxesBefore = host.boxes.size();
         dialog.DispatchCommand(arguments.value(2) == QLatin1String("notepad") ? IDC_EXPORT_NOTEPAD
                                                                               : IDC_EXPORT_EXCEL);
         for (auto *window : spreadsheet::SpreadsheetWindow::openWindows()) {
@@ -44,19 +50,32 @@ int pressScenario(int argc, char *argv[], const QStringList &arguments)
             if (auto workbook = window->currentWorkbook())
                 workbooks << workbook->name();
         }
+        for (ReportViewer *viewer : ReportViewer::openViewers()) {
+            auto *text = viewer->findChild<QPlainTextEdit *>();
+            viewers << QStringLiteral("viewer %1%2")
+                           .arg(viewer->windowTitle(),
+                                text && text->isReadOnly() ? QString() : " (editable)");
+            viewers << QStringLiteral("text %1").arg(viewer->text());
+        }
+        for (qsizetype i = boxesBefore; i < host.boxes.size(); ++i)
+            boxes << QStringLiteral("box %1").arg(host.boxes[i].text);
     }
     std::printf("windows %d\n", windows);
     for (const QString &name : workbooks)
         std::printf("workbook %s\n", qPrintable(name));
+    for (const QString &line : viewers + boxes)
+        std::printf("%s\n", line.toUtf8().constData());
     platform::setModalHost(nullptr);
     return 0;
 }
 
-FakeDesktop desktopWithApplications(bool withSpreadsheet)
+FakeDesktop desktopWithApplications(bool withSpreadsheet, bool withEditor = true)
 {
     FakeDesktop desktop;
-    desktop.addApplication(QStringLiteral("editor"), {QStringLiteral("text/plain")});
-    desktop.setDefault(QStringLiteral("text/plain"), QStringLiteral("editor"));
+    if (withEditor) {
+        desktop.addApplication(QStringLiteral("editor"), {QStringLiteral("text/plain")});
+        desktop.setDefault(QStringLiteral("text/plain"), QStringLiteral("editor"));
+    }
     desktop.addSubclass(QStringLiteral("text/csv"), QStringLiteral("text/plain"));
     if (withSpreadsheet) {
         desktop.addApplication(QStringLiteral("calc"), {QStringLiteral("text/csv")});
@@ -136,6 +155,42 @@ private slots:
                 QVERIFY2(!record, qPrintable(id + QStringLiteral(" was started")));
             }
         }
+    }
+
+    // Without a text editor the report opens in the built-in viewer, decoded
+    // from Windows-1252 so that the title's copyright sign shows; a report
+    // that cannot be read, or no report at all, is said in a box.
+    void reportWithoutAnEditor_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("output");
+
+        QTest::newRow("shots report")
+            << int(MODE_SHOTS)
+            << QByteArray("windows 0\nviewer shots.txt - Quorvel Report\ntext Orvane \xC2\xA9 "
+                          "2026\nSTRING 01\n\n");
+        QTest::newRow("bow force report not written")
+            << int(MODE_BFM)
+            << QByteArray("windows 0\nbox The report $CWD/bfm.txt cannot be "
+                          "shown: No such file or directory\n");
+        QTest::newRow("no download yet")
+            << int(MODE_NONE)
+            << QByteArray("windows 0\nbox There is no text editor on this desktop, and no report "
+                          "to show.\n");
+    }
+    void reportWithoutAnEditor()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, output);
+        ScopedWorkDir work;
+        const QString cwd = QDir::currentPath();
+        work.writeFile(QStringLiteral("shots.txt"), "Orvane \xA9 2026\r\nSTRING 01\r\n");
+        FakeDesktop desktop = desktopWithApplications(true, false);
+
+        const auto result = testsupport::runScenario(desktop.environment(), cwd,
+                                                     {QString::number(mode), QString(), "notepad"});
+        QCOMPARE(result.out, output.replace("$CWD", cwd.toUtf8()));
+        QVERIFY2(!desktop.waitForRecord(QStringLiteral("calc"), 1000), "calc was started");
     }
 };
 

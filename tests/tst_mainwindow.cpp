@@ -348,6 +348,20 @@ private slots:
         QVERIFY(dialog.isHidden());
     }
 
+    void iconShowsInTheWindowAndTheAboutBox()
+    {
+        ScopedWorkDir work;
+        CMainDlg dialog;
+        dialog.OnInitDialog();
+        QVERIFY(!dialog.windowIcon().pixmap(32, 32).isNull());
+        QVERIFY(!dialog.OnQueryDragIcon().pixmap(32, 32).isNull());
+
+        CAboutDlg about(&dialog);
+        auto *icon = about.findChild<QLabel *>(QStringLiteral("IDR_MAINFRAME"));
+        QVERIFY(icon);
+        QVERIFY(!icon->pixmap().isNull());
+    }
+
     void iconOfTheMinimisedWindowIsCentredTruncatingTowardZero()
     {
         QCOMPARE(CMainDlg::IconPosition(QSize(36, 36), QSize(32, 32)), QPoint(2, 2));

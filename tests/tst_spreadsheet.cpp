@@ -5,6 +5,7 @@
 // platform, with the modal seam answering.
 
 #include "export/spreadsheet/CellReference.h"
+#include "export/spreadsheet/ChartRenderer.h"
 #include "export/spreadsheet/CsvReader.h"
 #include "export/spreadsheet/ExcelObjectModel.h"
 #include "export/spreadsheet/SpreadsheetApplication.h"
@@ -458,6 +459,102 @@ private slots:
         }
     }
 
+    void axisScalesAreRound_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("step");
+        QTest::newRow("weights from 7") << 7.0 << 16.5 << 7.0 << 17.0 << 1.0;
+        QTest::newRow("weights from zero") << 0.0 << 55.0 << 0.0 << 60.0 << 10.0;
+        QTest::newRow("distances") << 28.0 << 33.7 << 28.0 << 34.0 << 1.0;
+        QTest::newRow("steps of 2.5") << 0.0 << 22.0 << 0.0 << 22.5 << 2.5;
+        QTest::newRow("tenths") << 0.0 << 0.7 << 0.0 << 0.7 << 0.1;
+        QTest::newRow("unit range") << 0.0 << 1.0 << 0.0 << 1.0 << 0.1;
+        QTest::newRow("across zero") << -3.5 << 12.0 << -4.0 << 12.0 << 2.0;
+        QTest::newRow("hundreds") << 1200.0 << 1960.0 << 1200.0 << 2000.0 << 100.0;
+        QTest::newRow("thousandths") << 0.0012 << 0.0049 << 0.001 << 0.005 << 0.0005;
+    }
+    void axisScalesAreRound()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, step);
+        const AxisScale scale = niceAxisScale(low, high);
+        QCOMPARE(scale.min, min);
+        QCOMPARE(scale.max, max);
+        QCOMPARE(scale.step, step);
+        QVERIFY(scale.ticks() <= 11);
+    }
+
+    void drawnAxesTickAtRoundNumbers_data()
+    {
+        QTest::addColumn<int>("gallery");
+        QTest::newRow("line") << 4;
+        QTest::newRow("xy scatter") << int(excel::xlXYScatter);
+    }
+    void drawnAxesTickAtRoundNumbers()
+    {
+        QFETCH(int, gallery);
+        // A draw from 7 inches in steps of 0.1, as the unit records one.
+        QByteArray csv = "Distance, Weight, Notes\r\n";
+        for (int i = 0; i <= 130; ++i)
+            csv += QString::asprintf("%5.1f, %5.2f, Pull Weight\r\n", 7.0 + i / 10.0,
+                                     70.0 * std::sin(M_PI * i / 131))
+                       .toLatin1();
+        QFile file(m_csvPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csv);
+        file.close();
+        ExcelHolders xl;
+        openCsv(xl, m_csvPath);
+        chartBfm(xl, 132, gallery, 1);
+        QChart *drawn = SpreadsheetWindow::openWindows().constFirst()->currentView()->chartAt(0);
+        QVERIFY(drawn);
+
+        // Each axis's ticks or labels: whole multiples of one step of 1, 2,
+        // 2.5 or 5 times a power of ten.
+        auto roundSteps = [](const QList<double> &ticks) {
+            if (ticks.size() < 3)
+                return false;
+            const double step = ticks[1] - ticks[0];
+            const double power = std::pow(10.0, std::floor(std::log10(step)));
+            const double tenths = step / power * 10;
+            if (!QList<double>({10, 20, 25, 50}).contains(std::round(tenths)) ||
+                std::abs(tenths - std::round(tenths)) > 1e-6)
+                return false;
+            for (int i = 0; i < ticks.size(); ++i) {
+                if (std::abs(ticks[i] / step - std::round(ticks[i] / step)) > 1e-6 ||
+                    (i > 0 && std::abs(ticks[i] - ticks[i - 1] - step) > 1e-6 * step))
+                    return false;
+            }
+            return true;
+        };
+        int axes = 0;
+        for (QAbstractAxis *axis : drawn->axes()) {
+            QList<double> ticks;
+            if (auto *categories = qobject_cast<QCategoryAxis *>(axis)) {
+                for (QString label : categories->categoriesLabels())
+                    ticks << label.remove(QChar(0x200B)).toDouble();
+            } else if (auto *values = qobject_cast<QValueAxis *>(axis)) {
+                for (int i = 0; i < values->tickCount(); ++i)
+                    ticks << values->min() +
+                                 i * (values->max() - values->min()) / (values->tickCount() - 1);
+            } else {
+                continue;
+            }
+            ++axes;
+            QStringList texts;
+            for (double tick : ticks)
+                texts << QString::number(tick);
+            QVERIFY2(roundSteps(ticks), qPrintable(texts.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(axes, 2);
+    }
+
     void failedCallsSayWhy_data()
     {
         QTest::addColumn<int>("step");
@@ -658,6 +755,43 @@ private slots:
         const QString cells = unzipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(cells.contains(
             QStringLiteral("<c r=\"A59\"><v>%1</v></c>").arg(m_curve.distances.back())));
+    }
+
+    void xlsxNumbersAreAsTheCsvHoldsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        // Each but the whole number is one that 16 significant digits spoil.
+        QTest::newRow("one decimal") << QByteArray("8.2");
+        QTest::newRow("two decimals") << QByteArray("8.05");
+        QTest::newRow("below one") << QByteArray("0.07");
+        QTest::newRow("rounded down") << QByteArray("0.69");
+        QTest::newRow("negative") << QByteArray("-8.2");
+        QTest::newRow("whole") << QByteArray("301");
+    }
+    void xlsxNumbersAreAsTheCsvHoldsThem()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("unzip is not installed: the .xlsx cannot be read back (apt-get install unzip)");
+        QFETCH(QByteArray, text);
+        QFile file(m_csvPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Distance, Weight, Notes\r\n28.0, " + text + ", Baseline\r\n28.1, 1, Pull\r\n");
+        file.close();
+        ExcelHolders xl;
+        openCsv(xl, m_csvPath);
+        chartBfm(xl, 3);
+        const QString xlsx = m_dir.filePath(QStringLiteral("bfm.xlsx"));
+        m_host.queueSaveAnswer(xlsx);
+        SpreadsheetWindow::openWindows().constFirst()->saveAsAction()->trigger();
+        QVERIFY(m_host.boxes.isEmpty());
+
+        const QString cells = unzipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QString cell = QStringLiteral("<c r=\"B2\"><v>%1</v></c>").arg(QLatin1String(text));
+        QVERIFY2(cells.contains(cell), qPrintable(cells));
+        // The chart's cached values, which a reader shows before it recalculates.
+        const QString chart = unzipEntry(xlsx, QStringLiteral("xl/charts/chart1.xml"));
+        const QString cached = QStringLiteral("<c:v>%1</c:v>").arg(QLatin1String(text));
+        QVERIFY2(chart.contains(cached), qPrintable(chart));
     }
 
     void chartImageForReview()

@@ -60,21 +60,91 @@ void applyRange(QValueAxis *axis, ValueSpan span, bool fromZero)
         span.min -= pad;
         span.max += pad;
     }
-    axis->setRange(span.min, span.max);
-    axis->applyNiceNumbers();
+    const AxisScale scale = niceAxisScale(span.min, span.max);
+    axis->setRange(scale.min, scale.max);
+    axis->setTickCount(scale.ticks());
     axis->setLabelFormat(QStringLiteral("%g")); // 10, 2.5: no padding zeros
 }
 
+// A whole number of steps as a double, n x mantissa x 10^exponent, divided
+// rather than multiplied by a negative power so that 3 x 0.1 comes out as
+// 0.3, not 0.30000000000000004.
+double stepsOf(long long steps, int mantissaTenths, int exponent)
+{
+    const double tenths = double(steps) * mantissaTenths;
+    const int power = exponent - 1;
+    return power >= 0 ? tenths * std::pow(10.0, power) : tenths / std::pow(10.0, -power);
+}
+
+} // namespace
+
+AxisScale niceAxisScale(double low, double high, int maxIntervals)
+{
+    maxIntervals = std::max(1, maxIntervals);
+    if (!(low < high) || !std::isfinite(high - low))
+        return {};
+    // Steps in tenths of a power of ten: 1, 2, 2.5, 5.
+    constexpr int Mantissas[] = {10, 20, 25, 50};
+    int exponent = int(std::floor(std::log10((high - low) / maxIntervals)));
+    for (;; ++exponent) {
+        for (const int mantissa : Mantissas) {
+            const double step = stepsOf(1, mantissa, exponent);
+            // A small allowance, so that data on a tick are not widened past it.
+            const auto first = static_cast<long long>(std::floor(low / step + 1e-9));
+            const auto last = static_cast<long long>(std::ceil(high / step - 1e-9));
+            if (last - first <= maxIntervals) {
+                return {stepsOf(first, mantissa, exponent), stepsOf(last, mantissa, exponent),
+                        step};
+            }
+        }
+    }
+}
+
+namespace
+{
+
+// The categories that carry a label when there are too many to label all:
+// numbers (the distances of a bow force curve) where they fall on round
+// steps, 8, 10, 12 rather than 7, 8.8, 10.6; other texts every n-th.
+std::vector<int> labelledCategories(const ChartDefinition &definition)
+{
+    const int count = int(definition.categoryLabels.size());
+    std::vector<int> labelled;
+    const std::vector<double> &values = definition.categoryValues;
+    const bool numbers =
+        values.size() == size_t(count) &&
+        std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    if (count > MaxCategoryLabels && numbers) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        if (*low < *high) {
+            const double step = niceAxisScale(*low, *high, MaxCategoryLabels).step;
+            for (int i = 0; i < count; ++i) {
+                const double steps = values[size_t(i)] / step;
+                // A value held over several samples is labelled once.
+                const bool repeated = i > 0 && values[size_t(i)] == values[size_t(i) - 1];
+                if (std::abs(steps - std::round(steps)) < 1e-6 && !repeated)
+                    labelled.push_back(i);
+            }
+            if (labelled.size() >= 2)
+                return labelled;
+            labelled.clear();
+        }
+    }
+    const int step = std::max(1, (count + MaxCategoryLabels - 1) / MaxCategoryLabels);
+    for (int i = 0; i < count; i += step)
+        labelled.push_back(i);
+    return labelled;
+}
+
 // An axis of evenly spaced categories 0, 1, 2, ... labelled with the
-// category texts; with many categories only every n-th is labelled.
+// category texts; with many categories only some are labelled.
 QCategoryAxis *createCategoryAxis(const ChartDefinition &definition)
 {
     auto *axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const int count = int(definition.categoryLabels.size());
-    const int step = std::max(1, (count + MaxCategoryLabels - 1) / MaxCategoryLabels);
     std::set<QString> used;
-    for (int i = 0; i < count; i += step) {
+    for (const int i : labelledCategories(definition)) {
         // The axis keys its labels by text; equal texts (a distance met
         // again on the way back) are told apart by invisible marks.
         QString label = definition.categoryLabels[size_t(i)];

@@ -7,6 +7,7 @@
 #include "export/spreadsheet/WorkbookView.h"
 #include "export/spreadsheet/XlsxExport.h"
 #include "platform/ModalHost.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -67,6 +68,7 @@ SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<Application> application)
     connect(m_application.get(), &Application::workbookOpened, this,
             &SpreadsheetWindow::addWorkbook);
     resize(960, 640);
+    platform::placeBesideMainWindow(this);
     updateState();
     windows().append(this);
 }
@@ -179,6 +181,7 @@ bool SpreadsheetWindow::saveWorkbookAs(Workbook &workbook)
     request.initialName = proposedPath(workbook, QFileInfo(workbook.path()).completeBaseName() +
                                                      QStringLiteral(".xlsx"));
     request.nameFilters = {tr("Excel Workbook (*.xlsx)")};
+    request.owner = this; // over this window, not the main window
     const auto path = platform::modalHost().askSaveFileName(request);
     if (!path)
         return false;
@@ -206,6 +209,7 @@ bool SpreadsheetWindow::saveChartImage()
         *workbook, QStringLiteral("%1 %2.png")
                        .arg(QFileInfo(workbook->path()).completeBaseName(), sheet.name()));
     request.nameFilters = {tr("PNG image (*.png)")};
+    request.owner = this; // over this window, not the main window
     const auto path = platform::modalHost().askSaveFileName(request);
     if (!path)
         return false;
@@ -258,8 +262,8 @@ void SpreadsheetWindow::closeEvent(QCloseEvent *event)
         if (workbook->isSaved() || !viewOf(workbook.get()))
             continue;
         showWorkbook(workbook.get());
-        const int answer = platform::MessageBoxA(
-            tr("Do you want to save the changes you made to '%1'?").arg(workbook->name()),
+        const int answer = platform::WindowMessageBox(
+            this, tr("Do you want to save the changes you made to '%1'?").arg(workbook->name()),
             caption(), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
         if (answer == platform::IDNO)
             continue;
@@ -273,7 +277,8 @@ void SpreadsheetWindow::closeEvent(QCloseEvent *event)
 
 void SpreadsheetWindow::report(const QString &text)
 {
-    platform::MessageBoxA(text, caption(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    platform::WindowMessageBox(this, text, caption(),
+                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 } // namespace spreadsheet

@@ -6,7 +6,7 @@
 // .xlsx, saves the chart as a PNG image and opens an .xlsx copy in the
 // desktop's spreadsheet application. The title marks unsaved changes, and
 // closing asks before unsaved changes are dropped. Dialogs and boxes go
-// through the modal seam.
+// through the modal seam, owned by this window so that they open over it.
 
 #include <QList>
 #include <QMainWindow>

@@ -1,6 +1,7 @@
 #include "export/spreadsheet/XlsxExport.h"
 
 #include "export/spreadsheet/Workbook.h"
+#include "export/spreadsheet/XlsxNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,8 @@ bool writeXlsx(const Workbook &workbook, const QString &path, QString *error)
                                .arg(QDir::toNativeSeparators(path),
                                     QString::fromUtf8(lxw_strerror(closed))));
     }
+    if (!tidyXlsxNumbers(temporary.fileName(), error))
+        return false;
     if (std::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
         return fail(error, QStringLiteral("Cannot replace '%1': %2.")
                                .arg(QDir::toNativeSeparators(path),
