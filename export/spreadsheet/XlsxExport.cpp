@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <xlsxwriter.h>
 
 namespace spreadsheet
@@ -143,6 +145,31 @@ lxw_chart *buildChart(lxw_workbook *out, const ChartDefinition &definition)
                                                           : LXW_CHART_LEGEND_NONE);
     return chart;
 }
+// The writer prints numbers with printf, which follows the locale: in a
+// German session 8.2 would be written "8,2", which no reader takes for a
+// number. Numbers are written with a '.' on this thread while it writes.
+class ScopedCNumericLocale
+{
+public:
+    ScopedCNumericLocale()
+        : m_numbers(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))),
+          m_previous(m_numbers ? uselocale(m_numbers) : nullptr)
+    {
+    }
+    ~ScopedCNumericLocale()
+    {
+        if (m_numbers) {
+            uselocale(m_previous);
+            freelocale(m_numbers);
+        }
+    }
+    ScopedCNumericLocale(const ScopedCNumericLocale &) = delete;
+    ScopedCNumericLocale &operator=(const ScopedCNumericLocale &) = delete;
+
+private:
+    locale_t m_numbers;
+    locale_t m_previous;
+};
 } // namespace
 
 bool writeXlsx(const Workbook &workbook, const QString &path, QString *error)
@@ -162,6 +189,7 @@ bool writeXlsx(const Workbook &workbook, const QString &path, QString *error)
     // The writer creates the file itself, with the permissions new files get.
     QFile::remove(temporary.fileName());
 
+    const ScopedCNumericLocale numbers;
     lxw_workbook *out = workbook_new(temporaryName.constData());
     if (!out)
         return fail(error, QStringLiteral("Cannot create the workbook file."));

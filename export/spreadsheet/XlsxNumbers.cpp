@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <unzip.h>
 #include <vector>
 #include <zip.h>
@@ -15,12 +13,13 @@ namespace spreadsheet
 namespace
 {
 
-// How the writer prints a number (its "%.16G").
+// How the writer prints a number (its "%.16G"), whatever the process locale.
 QByteArray writerText(double value)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%.16G", value);
-    return QByteArray(text);
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+    return QByteArray(text, result.ptr - text).toUpper();
 }
 
 // The parts that hold numbers: worksheets and the charts' caches.
@@ -115,10 +114,11 @@ QByteArray tidyNumbersInXml(const QByteArray &xml)
     qsizetype done = 0;
     for (const QRegularExpressionMatch &match : value.globalMatch(text)) {
         const QByteArray number = match.captured(2).toLatin1();
-        char *end = nullptr;
-        const double parsed = std::strtod(number.constData(), &end);
+        double parsed = 0;
+        const char *end = number.constData() + number.size();
+        const auto read = std::from_chars(number.constData(), end, parsed);
         // Only a number exactly as the writer prints it; text stays.
-        if (end != number.constData() + number.size() || writerText(parsed) != number)
+        if (read.ec != std::errc() || read.ptr != end || writerText(parsed) != number)
             continue;
         result += text.mid(done, match.capturedStart(2) - done).toUtf8();
         result += shortestNumberText(parsed);
