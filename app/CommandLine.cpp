@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/AnalyzeCommand.h"
 #include "app/IniFile.h"
 #include "app/MainDlg.h"
 #include "platform/RecordingModalHost.h"
@@ -20,6 +21,7 @@ const char kUsage[] = "Usage:\n"
                       "  Quorvel shots --port DEVICE --csv FILE [--overwrite]\n"
                       "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]\n"
                       "  Quorvel ports\n"
+                      "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
                       "  Quorvel --help | --version\n"
                       "\n"
                       "Downloads the shot strings or the bow force curve stored in an Orvane\n"
@@ -117,7 +119,7 @@ bool isCommandLineRequest(int argc, char *argv[])
     if (argc < 2)
         return false;
     const char *first = argv[1];
-    for (const char *word : {"shots", "bfm", "ports", "--help", "-h", "--version"}) {
+    for (const char *word : {"shots", "bfm", "ports", "analyze", "--help", "-h", "--version"}) {
         if (std::strcmp(first, word) == 0)
             return true;
     }
@@ -137,6 +139,8 @@ int run(const QStringList &arguments)
         printLine(stdout, QStringLiteral("Quorvel " QUORVEL_VERSION));
         return Complete;
     }
+    if (command == QLatin1String("analyze"))
+        return analyze(arguments.mid(2));
     if (command == QLatin1String("ports")) {
         if (arguments.size() > 2)
             return usageError(QStringLiteral("'ports' takes no options"));

@@ -1,5 +1,6 @@
 #include "app/MainDlg.h"
 
+#include "analysisview/AnalysisWnd.h"
 #include "app/AboutDlg.h"
 #include "app/DialogUnits.h"
 #include "app/IniFile.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -261,6 +263,19 @@ void CMainDlg::CreateControls()
         setTabOrder(GetDlgItem(kTabOrder[i - 1]), GetDlgItem(kTabOrder[i]));
 
     setFixedSize(units.toPixelsX(431), units.toPixelsY(337));
+
+    // The offer to analyse a completed download sits in the free strip under
+    // the title; it is no tab stop and never takes the focus.
+    m_ctlAnalyzeOffer =
+        new QLabel(QStringLiteral("<a href=\"analyze\">Analyze this download...</a>"), this);
+    m_ctlAnalyzeOffer->setObjectName(QStringLiteral("analyzeOffer"));
+    m_ctlAnalyzeOffer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_ctlAnalyzeOffer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_ctlAnalyzeOffer->setFocusPolicy(Qt::NoFocus);
+    m_ctlAnalyzeOffer->setGeometry(units.toPixels(274, 13, 150, 10));
+    m_ctlAnalyzeOffer->hide();
+    connect(m_ctlAnalyzeOffer, &QLabel::linkActivated, this,
+            [this] { OnAnalyze(m_strAnalyzePath); });
 }
 
 QWidget *CMainDlg::GetDlgItem(int id) const
@@ -324,6 +339,7 @@ void CMainDlg::InitForCommandLine(const QString &port, bool debugData)
     m_ctlComPort->setCurrentIndex(0);
     g_pIniFile = new CIniFile("Quorvel.ini");
     m_ctlDebugData->setChecked(debugData);
+    m_bCommandLine = true;
 }
 
 void CMainDlg::DoDataExchange(bool saveAndValidate)
@@ -345,6 +361,8 @@ void CMainDlg::OnSysCommand(unsigned commandId, unsigned /*extra*/)
     if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about(this);
         about.DoModal();
+    } else if ((commandId & 0xFFF0) == IDM_ANALYSIS) {
+        OnAnalyze(m_strAnalyzePath);
     } else if ((commandId & 0xFFF0) == SC_CLOSE_COMMAND) {
         DispatchCommand(IDCANCEL_COMMAND);
     }
@@ -392,6 +410,30 @@ void CMainDlg::DispatchCommand(int id)
         platform::EndWaitCursor();
         platform::AfxMessageBox(QString::fromUtf8(error.what()), platform::MB_ICONHAND);
     }
+    if (id == IDC_RETRIEVE_SHOTS || id == IDC_DOWNLOAD_BFM)
+        UpdateAnalyzeOffer();
+}
+
+void CMainDlg::UpdateAnalyzeOffer()
+{
+    const bool offered = !m_bCommandLine && m_bLastDownloadComplete && !m_strCsvPath.isEmpty();
+    m_strAnalyzePath = offered ? m_strCsvPath : QString();
+    m_ctlAnalyzeOffer->setVisible(offered);
+}
+
+CAnalysisWnd *CMainDlg::OnAnalyze(const QString &csvPath)
+{
+    if (!m_pAnalysisWnd) {
+        // A window of its own (not a dialog of this one) that goes with it.
+        m_pAnalysisWnd = new CAnalysisWnd(CIniFile::Lookup("Analysis", "Grains", 0), this);
+        m_pAnalysisWnd->setWindowFlag(Qt::Window);
+    }
+    if (!csvPath.isEmpty())
+        m_pAnalysisWnd->OpenFile(csvPath);
+    m_pAnalysisWnd->show();
+    m_pAnalysisWnd->raise();
+    m_pAnalysisWnd->activateWindow();
+    return m_pAnalysisWnd;
 }
 
 void CMainDlg::OnExit()
@@ -425,6 +467,11 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
+    QAction *analyze = menu.addAction(
+        m_strAnalyzePath.isEmpty()
+            ? QStringLiteral("A&nalyze...")
+            : QStringLiteral("A&nalyze %1...").arg(QFileInfo(m_strAnalyzePath).fileName()));
+    analyze->setData(IDM_ANALYSIS);
     QAction *about = menu.addAction(QStringLiteral("&About VESK Browser..."));
     about->setData(IDM_ABOUTBOX);
     if (QAction *chosen = menu.exec(event->globalPos()))

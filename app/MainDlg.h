@@ -22,6 +22,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -29,8 +30,10 @@
 #include <map>
 #include <memory>
 
+class CAnalysisWnd;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -97,6 +100,12 @@ public:
     static void ShowReport(const QString &path);
     void ChartBfmData();
     bool OpenCsvInExcel(QString path);
+
+    // The analysis window (one, made on first use), with a CSV file opened
+    // in it when one is given. After a completed download the window offers
+    // it through a link that takes no focus.
+    CAnalysisWnd *OnAnalyze(const QString &csvPath = QString());
+    void UpdateAnalyzeOffer();
 
     // Progress bar: back to 0, and one step of 10 that starts over past 100.
     void ResetProgress();
@@ -180,6 +189,10 @@ private:
     bool m_bDownloading = false;
     bool m_bInCommand = false;
     bool m_bLastDownloadComplete = false;
+    bool m_bCommandLine = false;
+    QLabel *m_ctlAnalyzeOffer = nullptr;
+    QString m_strAnalyzePath; // the CSV file of the completed download it offers
+    QPointer<CAnalysisWnd> m_pAnalysisWnd;
     uint32_t m_nReadWait = 0; // "EE_READ_TIMER" of the running download, milliseconds
     platform::ModalLoop m_modalLoop;
 };

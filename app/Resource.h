@@ -11,6 +11,7 @@ enum ResourceId : int {
     IDR_MAINFRAME = 128,
 
     IDM_ABOUTBOX = 0x0010,
+    IDM_ANALYSIS = 0x0020, // opens the analysis window
 
     IDOK_EXIT = 1, // "E&xit" carries the dialog's OK id
     IDCANCEL_COMMAND = 2,

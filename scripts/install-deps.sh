@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev libgl-dev
+  qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
   libglib2.0-dev libxlsxwriter-dev libminizip-dev
   fonts-dejavu-core
   locales-all unzip

@@ -1,0 +1,60 @@
+#pragma once
+
+// Reading the CSV files that the downloads write back into values, whether
+// written today or kept for years: a file is recognised by its content, not by
+// its name.
+//
+// Shot CSV: for every string of the unit's directory a line "STRING nn", the
+// column line "SHOT,VELOCITY" and one line "shot,velocity" per shot in feet
+// per second; an empty line between strings. Empty slots of the unit are not
+// in the file (the download skips them and numbers the shots it writes), so a
+// string can have no shot lines at all.
+//
+// Bow force CSV: the column line "Distance, Weight, Notes", the baseline row
+// "distance, 0.00, Baseline" and one row "distance, weight, Pull Weight" per
+// sample, distance in inches and weight in pounds, in the order recorded.
+//
+// Both are read line by line with CR LF or LF ends and blanks around fields
+// allowed, so that a file passed through an editor still reads.
+
+#include <QList>
+#include <QString>
+
+namespace analysis
+{
+
+struct ShotString {
+    int number = 0;           // as the file numbers it ("STRING 03" is 3)
+    QList<double> velocities; // fps, in shot order
+};
+
+struct BfmSample {
+    double distance = 0.0; // inches
+    double weight = 0.0;   // pounds
+};
+
+// The baseline row first, then the samples in the order recorded.
+struct BfmCurve {
+    QList<BfmSample> rows;
+    int sampleCount() const { return rows.isEmpty() ? 0 : int(rows.size()) - 1; }
+};
+
+enum class CsvKind { Unknown, Shots, Bfm };
+
+struct DownloadCsv {
+    CsvKind kind = CsvKind::Unknown;
+    QList<ShotString> strings; // kind Shots
+    BfmCurve curve;            // kind Bfm
+    // Why the file is not a download's CSV; empty when it is one.
+    QString error;
+    bool isValid() const { return kind != CsvKind::Unknown; }
+};
+
+// Tells the kind from the first line that is not empty, then reads the rest;
+// any line that does not belong to that kind makes the file Unknown with an
+// error that names the line.
+DownloadCsv parseDownloadCsv(const QByteArray &content);
+// The same for a file on disk; a file that cannot be read is Unknown too.
+DownloadCsv readDownloadCsv(const QString &path);
+
+} // namespace analysis

@@ -1,0 +1,305 @@
+// The analysis of downloaded files: statistics, energy, bow figures and units
+// on small cases worked by hand, and the reading of CSV files, both as text
+// and as a download against the simulated unit writes them.
+
+#include "analysis/AnalysisReport.h"
+#include "analysis/BowAnalysis.h"
+#include "analysis/DownloadCsv.h"
+#include "analysis/ShotStatistics.h"
+#include "analysis/Units.h"
+#include "support/DownloadRig.h"
+
+#include <QtTest>
+#include <cmath>
+
+using namespace analysis;
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+namespace
+{
+using Rows = QList<QPair<double, double>>; // distance, weight; the first is the baseline
+
+BfmCurve curveOf(const Rows &rows)
+{
+    BfmCurve curve;
+    for (const auto &[distance, weight] : rows)
+        curve.rows.append(BfmSample{distance, weight});
+    return curve;
+}
+
+bool near(std::optional<double> actual, std::optional<double> expected)
+{
+    if (!actual || !expected)
+        return !actual && !expected;
+    return std::fabs(*actual - *expected) <= 1e-9 * std::max(1.0, std::fabs(*expected));
+}
+
+const std::optional<double> none;
+} // namespace
+
+class TestAnalysis : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stringStatistics_data()
+    {
+        QTest::addColumn<QList<double>>("velocities");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<std::optional<double>>("mean");
+        QTest::addColumn<std::optional<double>>("sd");
+        QTest::addColumn<std::optional<double>>("es");
+        QTest::addColumn<std::optional<double>>("min");
+        QTest::addColumn<std::optional<double>>("max");
+
+        QTest::newRow("no shots") << QList<double>{} << 0 << none << none << none << none << none;
+        QTest::newRow("one shot: no SD")
+            << QList<double>{300.0} << 1 << std::optional(300.0) << none << std::optional(0.0)
+            << std::optional(300.0) << std::optional(300.0);
+        // The unit's string 301.2, (empty), 299.5 reaches the file as two shots.
+        QTest::newRow("two shots")
+            << QList<double>{301.2, 299.5} << 2 << std::optional(300.35)
+            << std::optional(1.7 / std::sqrt(2.0)) << std::optional(301.2 - 299.5)
+            << std::optional(299.5) << std::optional(301.2);
+        // Deviations -20 -10 0 10 20: squares 1000, / (5 - 1) = 250.
+        QTest::newRow("five shots")
+            << QList<double>{290.0, 310.0, 300.0, 280.0, 320.0} << 5 << std::optional(300.0)
+            << std::optional(std::sqrt(250.0)) << std::optional(40.0) << std::optional(280.0)
+            << std::optional(320.0);
+    }
+    void stringStatistics()
+    {
+        QFETCH(QList<double>, velocities);
+        const StringStatistics stats = analysis::stringStatistics(velocities);
+        QTEST(stats.n, "n");
+        QFETCH(std::optional<double>, mean);
+        QFETCH(std::optional<double>, sd);
+        QFETCH(std::optional<double>, es);
+        QFETCH(std::optional<double>, min);
+        QFETCH(std::optional<double>, max);
+        QVERIFY(near(stats.mean, mean));
+        QVERIFY(near(stats.sd, sd));
+        QVERIFY(near(stats.es, es));
+        QVERIFY(near(stats.min, min));
+        QVERIFY(near(stats.max, max));
+    }
+
+    void projectile_data()
+    {
+        QTest::addColumn<double>("grains");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<double>("ke");
+        QTest::addColumn<double>("momentum");
+        QTest::addColumn<double>("pf");
+        QTest::newRow("400 gr arrow at 300 fps")
+            << 400.0 << 300.0 << 36000000.0 / 450240.0 << 120000.0 / 225218.0 << 120.0;
+        QTest::newRow("115 gr bullet at 1150 fps")
+            << 115.0 << 1150.0 << 152087500.0 / 450240.0 << 132250.0 / 225218.0 << 132.25;
+    }
+    void projectile()
+    {
+        QFETCH(double, grains);
+        QFETCH(double, fps);
+        QFETCH(double, ke);
+        QFETCH(double, momentum);
+        QFETCH(double, pf);
+        QVERIFY(near(kineticEnergyFtLb(grains, fps), ke));
+        QVERIFY(near(momentumSlugFtS(grains, fps), momentum));
+        QVERIFY(near(powerFactor(grains, fps), pf));
+    }
+
+    void bowFigures_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("peakLb");
+        QTest::addColumn<double>("peakIn");
+        QTest::addColumn<double>("fullDrawIn");
+        QTest::addColumn<double>("holdingLb");
+        QTest::addColumn<std::optional<double>>("letoffPct");
+        QTest::addColumn<double>("storedFtLb");
+        QTest::addColumn<std::optional<double>>("sePerLb");
+
+        // Trapezoids 5 + 15 + 25 = 45 in·lb = 3.75 ft·lb; held at the peak.
+        QTest::newRow("recurve, no let-off")
+            << Rows{{20.0, 0.0}, {21.0, 10.0}, {22.0, 20.0}, {23.0, 30.0}} << 3 << 30.0 << 23.0
+            << 23.0 << 30.0 << std::optional(0.0) << 3.75 << std::optional(3.75 / 30.0);
+        // Up to full draw at 25 in: 20 + 50 + 60 + 45 + 25 = 200 in·lb; the
+        // two rows let down after it are not counted. The peak is the first
+        // of the two 60 lb rows.
+        QTest::newRow("compound with let-down")
+            << Rows{{20.0, 0.0},  {21.0, 40.0}, {22.0, 60.0}, {23.0, 60.0},
+                    {24.0, 30.0}, {25.0, 20.0}, {24.0, 15.0}, {23.0, 40.0}}
+            << 7 << 60.0 << 22.0 << 25.0 << 20.0 << std::optional(40.0 / 60.0 * 100.0)
+            << 200.0 / 12.0 << std::optional(200.0 / 12.0 / 60.0);
+        // In the order recorded: 6, then one inch back, -10, then 24.
+        QTest::newRow("a step back before full draw")
+            << Rows{{10.0, 0.0}, {11.0, 12.0}, {10.0, 8.0}, {12.0, 16.0}} << 3 << 16.0 << 12.0
+            << 12.0 << 16.0 << std::optional(0.0) << 20.0 / 12.0
+            << std::optional(20.0 / 12.0 / 16.0);
+        // Full draw reached twice: the energy ends at the first.
+        QTest::newRow("full draw reached again after a let-down")
+            << Rows{{10.0, 0.0}, {11.0, 20.0}, {12.0, 10.0}, {11.0, 8.0}, {12.0, 12.0}} << 4 << 20.0
+            << 11.0 << 12.0 << 10.0 << std::optional(50.0) << 25.0 / 12.0
+            << std::optional(25.0 / 12.0 / 20.0);
+        QTest::newRow("baseline only")
+            << Rows{{28.0, 0.0}} << 0 << 0.0 << 28.0 << 28.0 << 0.0 << none << 0.0 << none;
+    }
+    void bowFigures()
+    {
+        QFETCH(Rows, rows);
+        const BowFigures bow = analysis::bowFigures(curveOf(rows));
+        QTEST(bow.samples, "samples");
+        QFETCH(double, peakLb);
+        QFETCH(double, peakIn);
+        QFETCH(double, fullDrawIn);
+        QFETCH(double, holdingLb);
+        QFETCH(std::optional<double>, letoffPct);
+        QFETCH(double, storedFtLb);
+        QFETCH(std::optional<double>, sePerLb);
+        QCOMPARE(bow.peakLb, peakLb);
+        QCOMPARE(bow.peakIn, peakIn);
+        QCOMPARE(bow.fullDrawIn, fullDrawIn);
+        QCOMPARE(bow.holdingLb, holdingLb);
+        QVERIFY(near(bow.letoffPct, letoffPct));
+        QVERIFY(near(bow.storedEnergyFtLb, storedFtLb));
+        QVERIFY(near(bow.sePerLb, sePerLb));
+    }
+
+    void dynamicEfficiency()
+    {
+        QVERIFY(near(dynamicEfficiencyPct(40.0, 50.0), 80.0));
+        QVERIFY(!dynamicEfficiencyPct(40.0, 0.0)); // no curve, no efficiency
+    }
+
+    void units_data()
+    {
+        QTest::addColumn<Quantity>("quantity");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("metric");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("metricUnit");
+        QTest::newRow("velocity") << Quantity::Velocity << 300.0 << 91.44 << "fps"
+                                  << "m/s";
+        QTest::newRow("force") << Quantity::Force << 50.0 << 22.6796185 << "lb"
+                               << "kg";
+        QTest::newRow("length") << Quantity::Length << 28.5 << 72.39 << "in"
+                                << "cm";
+        QTest::newRow("mass") << Quantity::Mass << 400.0 << 25.919564 << "gr"
+                              << "g";
+        QTest::newRow("energy") << Quantity::Energy << 60.0 << 81.349076898 << "ft·lb"
+                                << "J";
+        QTest::newRow("momentum") << Quantity::Momentum << 1.0 << 4.4482216152605 << "slug·ft/s"
+                                  << "N·s";
+    }
+    void units()
+    {
+        QFETCH(Quantity, quantity);
+        QFETCH(double, value);
+        QFETCH(double, metric);
+        QCOMPARE(convert(quantity, value, UnitSystem::Unit), value);
+        QVERIFY(near(convert(quantity, value, UnitSystem::Metric), metric));
+        QVERIFY(near(toUnitUnits(quantity, metric, UnitSystem::Metric), value));
+        QTEST(unitName(quantity, UnitSystem::Unit), "unit");
+        QTEST(unitName(quantity, UnitSystem::Metric), "metricUnit");
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<CsvKind>("kind");
+        QTest::addColumn<QString>("shape"); // strings "number:count ...", or the rows
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("shots, a string without shots")
+            << QByteArray(
+                   "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n\r\n"
+                   "STRING 02\r\nSHOT,VELOCITY\r\n\r\nSTRING 03\r\nSHOT,VELOCITY\r\n1,288.0\r\n")
+            << CsvKind::Shots << "1:301.2,299.5 2: 3:288"
+            << "";
+        QTest::newRow("shots with LF ends and blanks")
+            << QByteArray("STRING 01\nSHOT, VELOCITY\n 1, 301.2 \n") << CsvKind::Shots << "1:301.2"
+            << "";
+        QTest::newRow("bow force")
+            << QByteArray("Distance, Weight, Notes\r\n 28.0,  0.00, Baseline\r\n"
+                          " 28.1, 12.30, Pull Weight\r\n 28.0, -0.40, Pull Weight\r\n")
+            << CsvKind::Bfm << "28:0 28.1:12.3 28:-0.4"
+            << "";
+        QTest::newRow("bow force, header only")
+            << QByteArray("Distance, Weight, Notes\r\n") << CsvKind::Bfm << ""
+            << "";
+        QTest::newRow("empty") << QByteArray() << CsvKind::Unknown << ""
+                               << "the file is empty";
+        QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << CsvKind::Unknown << ""
+                                          << "the file is empty";
+        QTest::newRow("another CSV")
+            << QByteArray("name,score\nann,3\n") << CsvKind::Unknown << ""
+            << "neither a shot CSV file (\"STRING 01\" first) nor a bow force CSV file "
+               "(\"Distance, Weight, Notes\" first)";
+        QTest::newRow("shots, broken line")
+            << QByteArray("STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,fast\r\n") << CsvKind::Unknown
+            << ""
+            << "line 4: not a shot line \"2,fast\"";
+        QTest::newRow("bow force without its baseline")
+            << QByteArray("Distance, Weight, Notes\r\n 28.1, 12.30, Pull Weight\r\n")
+            << CsvKind::Unknown << ""
+            << "line 2: the baseline row expected";
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, content);
+        const DownloadCsv file = parseDownloadCsv(content);
+        QTEST(file.kind, "kind");
+        QTEST(file.error, "error");
+        QStringList shape;
+        for (const ShotString &string : file.strings) {
+            QStringList velocities;
+            for (double v : string.velocities)
+                velocities.append(QString::number(v));
+            shape.append(QString::number(string.number) + QLatin1Char(':') +
+                         velocities.join(QLatin1Char(',')));
+        }
+        for (const BfmSample &row : file.curve.rows)
+            shape.append(QString::number(row.distance) + QLatin1Char(':') +
+                         QString::number(row.weight));
+        QTEST(shape.join(QLatin1Char(' ')), "shape");
+    }
+
+    // The files as a download against the unit writes them: empty slots are
+    // not in the shot file, a string of empty slots keeps its heading and
+    // number, and the bow force curve reads back with its let-down.
+    void readsFilesWrittenByADownload()
+    {
+        sim::Scenario scenario;
+        scenario.setShotStrings({{301.2f, 0.0f, 299.5f}, {0.0f, 0.0f}, {288.0f}});
+        // Baseline 20.0 in, up 0.3 in to 30 lb, 0.1 in at 25 lb, one back.
+        scenario.setBfmWords({10, 0, 0, 0, 200, 0x1064, 0x10C8, 0x112C, 0x10FA, 0x00C8});
+        testsupport::DownloadRig rig(scenario);
+
+        rig.retrieveShots(QStringLiteral("shots.csv"));
+        const DownloadCsv shots = readDownloadCsv(rig.work.filePath(QStringLiteral("shots.csv")));
+        QCOMPARE(shots.kind, CsvKind::Shots);
+        QCOMPARE(shots.strings.size(), 3);
+        QCOMPARE(shots.strings[0].velocities, (QList<double>{301.2, 299.5}));
+        QVERIFY(shots.strings[1].velocities.isEmpty());
+        QCOMPARE(shots.strings[2].number, 3);
+        const StringStatistics first = analysis::stringStatistics(shots.strings[0].velocities);
+        QVERIFY(near(first.mean, 300.35));
+        QVERIFY(!analysis::stringStatistics(shots.strings[2].velocities).sd);
+
+        rig.downloadBfm(false, QStringLiteral("bfm.csv"));
+        const DownloadCsv bfm = readDownloadCsv(rig.work.filePath(QStringLiteral("bfm.csv")));
+        QCOMPARE(bfm.kind, CsvKind::Bfm);
+        QCOMPARE(bfm.curve.sampleCount(), 5);
+        const BowFigures bow = analysis::bowFigures(bfm.curve);
+        QCOMPARE(bow.peakLb, 30.0);
+        QCOMPARE(bow.fullDrawIn, 20.4);
+        QCOMPARE(bow.holdingLb, 25.0);
+        // 0.1 in each: (0 + 10) / 2 + (10 + 20) / 2 + (20 + 30) / 2 + (30 + 25) / 2.
+        QVERIFY(std::fabs(bow.storedEnergyFtLb - 7.25 / 12.0) < 1e-9);
+    }
+};
+
+QTEST_MAIN(TestAnalysis)
+#include "tst_analysis.moc"
