@@ -8,8 +8,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace commandline
 {
@@ -84,17 +90,130 @@ int listPorts()
     return status;
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The path with every symbolic link in it followed, also one whose target
+// does not exist yet (the file that opening the link would create).
+std::filesystem::path resolvedPath(std::filesystem::path path)
+{
+    std::error_code error;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+// The download's own files in the working directory, which the CSV file must
+// not be: the log is written while the CSV file is, the report after it.
+QStringList ownFiles(int mode)
+{
+    if (mode == MODE_BFM)
+        return {QStringLiteral("bfm.log"), QStringLiteral("bfm.txt")};
+    return {QStringLiteral("shots.log"), QStringLiteral("shots.txt")};
+}
+
+// The download's own file that the CSV path names, by identity when the CSV
+// file exists (a hard link or symbolic link counts), else by resolved path.
+QString ownFileNamedBy(const QString &csvPath, const struct stat *existing, int mode)
+{
+    for (const QString &name : ownFiles(mode)) {
+        const QString ownPath = QDir::current().absoluteFilePath(name);
+        struct stat own;
+        if (existing) {
+            if (::stat(QFile::encodeName(ownPath).constData(), &own) == 0 &&
+                own.st_dev == existing->st_dev && own.st_ino == existing->st_ino)
+                return name;
+        } else if (resolvedPath(QFile::encodeName(csvPath).toStdString()) ==
+                   resolvedPath(QFile::encodeName(ownPath).toStdString())) {
+            return name;
+        }
+    }
+    return QString();
+}
+
+// Why a CSV file that does not exist yet could not be created at the path,
+// in the system's words; empty when nothing stands in the way.
+QString creationProblem(const QString &csvPath)
+{
+    const std::filesystem::path target = resolvedPath(QFile::encodeName(csvPath).toStdString());
+    const std::string folder = target.parent_path().string();
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return errorText(EISDIR);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0)
+        return errorText(errno);
+    if (!S_ISDIR(info.st_mode))
+        return errorText(ENOTDIR);
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if ((nameMax > 0 && name.size() > std::size_t(nameMax)) ||
+        target.string().size() >= std::size_t(PATH_MAX))
+        return errorText(ENAMETOOLONG);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errorText(errno);
+    return QString();
+}
+
+// Why an existing CSV file could not be written, in the system's words;
+// empty when it can. Opening it for writing changes nothing in it.
+QString writeProblem(const QString &csvPath)
+{
+    const int fd = ::open(QFile::encodeName(csvPath).constData(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errorText(errno);
+    ::close(fd);
+    return QString();
+}
+
+// Refuses, before the unit is contacted, a CSV path that the download could
+// not write: what the system says about it is shown, rather than the box the
+// download gives for a file that another program holds, after the unit has
+// already answered.
+int refuseCsvPath(const QString &csvPath, const QString &reason)
+{
+    printLine(stderr, QStringLiteral("Quorvel: cannot write %1: %2; nothing was downloaded.")
+                          .arg(csvPath, reason));
+    return UsageError;
+}
+
 int download(const DownloadRequest &request)
 {
     const QString csvPath = QFileInfo(request.csv).absoluteFilePath();
     if (QFileInfo(csvPath).isDir())
         return usageError(QStringLiteral("%1 is a directory").arg(csvPath));
-    if (QFileInfo::exists(csvPath) && !request.overwrite) {
+    struct stat info;
+    const bool exists = ::stat(QFile::encodeName(csvPath).constData(), &info) == 0;
+    const int statError = exists ? 0 : errno;
+    if (exists && !S_ISREG(info.st_mode)) {
+        return refuseCsvPath(csvPath, S_ISFIFO(info.st_mode)
+                                          ? QStringLiteral("not a regular file but a named pipe")
+                                          : QStringLiteral("not a regular file"));
+    }
+    const QString ownFile = ownFileNamedBy(csvPath, exists ? &info : nullptr, request.mode);
+    if (!ownFile.isEmpty()) {
+        return refuseCsvPath(
+            csvPath,
+            QStringLiteral("it is the download's own %1 in the working directory").arg(ownFile));
+    }
+    if (exists && !request.overwrite) {
         printLine(stderr, QStringLiteral("Quorvel: %1 already exists; nothing was downloaded. "
                                          "Add --overwrite to replace it.")
                               .arg(csvPath));
         return UsageError;
     }
+    if (!exists && statError != ENOENT)
+        return refuseCsvPath(csvPath, errorText(statError));
+    if (const QString problem = exists ? writeProblem(csvPath) : creationProblem(csvPath);
+        !problem.isEmpty())
+        return refuseCsvPath(csvPath, problem);
 
     platform::RecordingModalHost host;
     printBoxes(host);

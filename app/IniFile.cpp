@@ -76,7 +76,12 @@ CIniFile::~CIniFile() = default;
 
 int CIniFile::GetInt(const char *section, const char *key, int defaultValue) const
 {
-    return platform::GetPrivateProfileIntA(section, key, defaultValue, m_szPath);
+    // m_szPath is the lower-cased form; on a file system that tells case
+    // apart the file is read from the working directory as it really is
+    // named, composed from the parts, and only the file's own name is matched
+    // without regard to case.
+    const std::string path = std::string(m_szDrive) + m_szDir + m_szFname + m_szExt;
+    return platform::GetPrivateProfileIntA(section, key, defaultValue, path.c_str());
 }
 
 int CIniFile::Lookup(const char *section, const char *key, int defaultValue)

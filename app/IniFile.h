@@ -22,7 +22,8 @@ public:
     static int Lookup(const char *section, const char *key, int defaultValue);
 
     char m_szPath[260]; // the full path, lower case
-    char m_szDrive[4];  // the parts it is composed of
+    char m_szDrive[4];  // the parts it is composed of, as they are; lookups
+                        // read the file they name
     char m_szDir[256];
     char m_szFname[256];
     char m_szExt[256];

@@ -175,8 +175,8 @@ private:
     void RunExchange(const QString &logName, const QString &reportName,
                      const ResultExchange &exchange);
     // Opens the CSV file and the report (with its header), or says which one
-    // cannot be opened.
-    bool OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report,
+    // cannot be opened, and logs the system's reason.
+    bool OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, ExclusiveTextFile &report,
                          const QString &reportName);
     // Closes a result file; false, after telling the user, when what was
     // written did not reach the disk.

@@ -40,15 +40,23 @@ void CMainDlg::FinishDownload(DownloadLog &log)
     ClosePort();
 }
 
-bool CMainDlg::OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report,
+bool CMainDlg::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, ExclusiveTextFile &report,
                                const QString &reportName)
 {
-    if (!csv.open(m_strCsvPath)) {
+    // The boxes name the likeliest cause; the log keeps the real one.
+    const auto logFailure = [&log](const QString &path, const QString &reason) {
+        log.write(toCp1252(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + reason +
+                           QLatin1Char('\n')));
+    };
+    QString reason;
+    if (!csv.open(m_strCsvPath, &reason)) {
+        logFailure(m_strCsvPath, reason);
         platform::AfxMessageBox(
             QStringLiteral("It Appears the Excel file is already open.  Please close"));
         return false;
     }
-    if (!report.open(reportName)) {
+    if (!report.open(reportName, &reason)) {
+        logFailure(reportName, reason);
         csv.close(); // left empty
         platform::AfxMessageBox(
             QStringLiteral("It Appears the TXT file is already open.  Please close"));
@@ -81,7 +89,7 @@ void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
     ExclusiveTextFile csv;
     ExclusiveTextFile report;
     try {
-        if (PrepareDownload() && Handshake(log) && OpenResultFiles(csv, report, reportName))
+        if (PrepareDownload() && Handshake(log) && OpenResultFiles(log, csv, report, reportName))
             exchange(log, csv, report);
     } catch (const CSerialException &error) {
         ReportSerialFailure(error, log);

@@ -9,11 +9,17 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 DownloadLog::DownloadLog(const QString &path)
 {
     m_file = std::fopen(QFile::encodeName(path).constData(), "wbe");
+    // A shared lock lets other programs read the log meanwhile, and makes the
+    // exclusive opening of a CSV file or report that is this very file fail
+    // (whatever name or link it is reached by) rather than write into it.
+    if (m_file)
+        ::flock(::fileno(m_file), LOCK_SH | LOCK_NB);
 }
 
 DownloadLog::~DownloadLog()
@@ -38,29 +44,83 @@ void DownloadLog::close()
     }
 }
 
+namespace
+{
+
+QString notRegularReason(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("Not a regular file but a named pipe");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("Not a regular file but a device");
+    return QStringLiteral("Not a regular file");
+}
+
+} // namespace
+
 ExclusiveTextFile::~ExclusiveTextFile()
 {
     close();
 }
 
-bool ExclusiveTextFile::open(const QString &path)
+bool ExclusiveTextFile::open(const QString &path, QString *reason)
 {
     close();
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const auto failWithErrno = [&fail](int error) {
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        errno = error;
+        return fail(why);
+    };
     if (spreadsheetHasFileOpen(path)) {
         errno = EBUSY;
-        return false;
+        return fail(QStringLiteral("A spreadsheet has the file open"));
     }
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    // Anything but a regular file is refused before it is opened: opening a
+    // device may already act on it (a serial line raises its control lines).
+    struct stat info;
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return fail(notRegularReason(info));
+    }
+    // Not blocking: a named pipe without a reader would otherwise hold the
+    // program at this call for good.
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0)
-        return false;
-    // Locked before it is emptied, so that a file held by another download
-    // is left as it is.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        return failWithErrno(errno);
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return failWithErrno(saved);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return fail(notRegularReason(info));
+    }
+    // Locked before it is emptied, so that a file held by another download,
+    // or the log this download is writing, is left as it is.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return false;
+        return fail(saved == EWOULDBLOCK
+                        ? QStringLiteral("The file is in use: another program, or this "
+                                         "download's log or report, holds it")
+                        : QString::fromLocal8Bit(std::strerror(saved)));
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return failWithErrno(saved);
     }
     m_fd = fd;
     m_writeError = 0;

@@ -11,6 +11,8 @@
 
 // The download's log. It is a record of the attempt, not part of the
 // results: a log that cannot be created or written does not stop the download.
+// It is held with a shared lock while open, so that no result file of the
+// same download can be opened onto it.
 class DownloadLog
 {
 public:
@@ -29,7 +31,9 @@ private:
 
 // A report or CSV file, created or emptied, held with an exclusive lock so
 // that two downloads never write one file at the same time. It refuses a file
-// that a spreadsheet or another program has open and locked, before emptying it.
+// that a spreadsheet or another program has open and locked, and the log or
+// report the download already holds, before emptying it; and anything but a
+// regular file (a named pipe, a device), without waiting on it.
 class ExclusiveTextFile
 {
 public:
@@ -38,7 +42,9 @@ public:
     ExclusiveTextFile(const ExclusiveTextFile &) = delete;
     ExclusiveTextFile &operator=(const ExclusiveTextFile &) = delete;
 
-    bool open(const QString &path);
+    // False, with the reason in the system's words where it has them, when
+    // the file cannot be opened as described above.
+    bool open(const QString &path, QString *reason = nullptr);
     bool isOpen() const { return m_fd >= 0; }
     // One line with a CR LF end.
     void writeLine(const std::string &line);

@@ -51,10 +51,11 @@ void CMainDlg::OnExportExcel()
     if (m_strCsvPath.isEmpty())
         return;
     if (m_nMode == MODE_SHOTS) {
-        // Quoted, so that a path with blanks stays one argument.
-        const std::string parameters = '"' + QFile::encodeName(m_strCsvPath).toStdString() + '"';
-        platform::ShellExecuteA(nullptr, "OPEN", "excel.exe", parameters.c_str(), "",
-                                SW_SHOWNORMAL);
+        // Handed over as one argument of its own rather than in quotes to be
+        // split again: a Linux file name may hold quotes and backslashes.
+        platform::ShellExecuteWithArguments(nullptr, "OPEN", "excel.exe",
+                                            {QFile::encodeName(m_strCsvPath).toStdString()}, "",
+                                            SW_SHOWNORMAL);
     }
     if (m_nMode == MODE_BFM)
         ChartBfmData();

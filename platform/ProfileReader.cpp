@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -141,12 +143,6 @@ std::optional<std::string> defaultDirectoryPath(const std::string &name)
     return std::nullopt;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::optional<std::string> entryIgnoringCase(const std::string &directory, std::string_view name)
 {
     DIR *dir = ::opendir(directory.c_str());
@@ -162,34 +158,43 @@ std::optional<std::string> entryIgnoringCase(const std::string &directory, std::
     return found;
 }
 
+// Opens a regular file for reading. Anything else (a named pipe, a device, a
+// directory) counts as absent: it is opened without waiting for a writer and
+// looked at before a single byte is read, so that it can neither hang the
+// program nor feed it endless bytes.
+FileHandle openRegularFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE *file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return FileHandle(file);
+}
+
 } // namespace
 
-std::optional<std::string> findPathIgnoringCase(const std::string &path)
+std::optional<std::string> findFileIgnoringCase(const std::string &path)
 {
-    if (path.empty())
+    const auto separator = path.rfind('/');
+    if (separator == std::string::npos || separator + 1 == path.size())
         return std::nullopt;
-    // Built without a trailing separator: "" stands for the root, "." for the
-    // working directory.
-    std::string resolved = path.front() == '/' ? std::string() : std::string(".");
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        const auto separator = rest.find('/');
-        const std::string_view part = rest.substr(0, separator);
-        rest =
-            separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-        if (part.empty() || part == ".")
-            continue; // "//" and "/./" name the same directory as "/"
-        const std::string exact = resolved + '/' + std::string(part);
-        if (part == ".." || exists(exact)) {
-            resolved = exact;
-            continue;
-        }
-        const auto entry = entryIgnoringCase(resolved.empty() ? "/" : resolved, part);
-        if (!entry)
-            return std::nullopt;
-        resolved += '/' + *entry;
-    }
-    return resolved.empty() ? std::string("/") : resolved;
+    const std::string directory = path.substr(0, separator + 1);
+    const std::string_view name = std::string_view(path).substr(separator + 1);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0)
+        return path;
+    const auto entry = entryIgnoringCase(directory, name);
+    if (!entry)
+        return std::nullopt;
+    return directory + *entry;
 }
 
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path)
@@ -200,10 +205,10 @@ int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue
     if (std::string_view(path).find('/') == std::string_view::npos)
         location = defaultDirectoryPath(path);
     if (location)
-        location = findPathIgnoringCase(*location);
+        location = findFileIgnoringCase(*location);
     if (!location)
         return defaultValue;
-    const FileHandle file(std::fopen(location->c_str(), "rb"));
+    const FileHandle file = openRegularFile(*location);
     if (!file)
         return defaultValue;
 

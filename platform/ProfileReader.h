@@ -23,16 +23,19 @@ namespace platform
 // beyond 32 bits wrap around as on Windows. The default when the file, the
 // section or the key does not exist, or the value is empty.
 //
-// Linux file names tell case apart while the program composes its settings
-// path in lower case: every part of the path is matched without regard to
-// case, an exact match first. A path without any directory is looked up in
-// the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), the
-// place Windows reserves for such files being its own directory.
+// Linux file names tell case apart: the directory is taken exactly as given,
+// and only the file's own name is matched without regard to case, an exact
+// match first. Only a regular file is read; a named pipe, a device or a
+// directory of the name counts as no file. A path without any directory is
+// looked up in the user's configuration directory ($XDG_CONFIG_HOME, else
+// ~/.config), the place Windows reserves for such files being its own
+// directory.
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path);
 
-// The existing file that the path names when each of its parts is matched
-// without regard to case (an exact match preferred; among several others the
-// first in byte order); nothing when some part matches nothing.
-std::optional<std::string> findPathIgnoringCase(const std::string &path);
+// The existing entry that the path names when its last part, the name, is
+// matched without regard to case (the exact name preferred; among several
+// others the first in byte order); the directory is taken as it stands.
+// Nothing when the name matches nothing there or the path has no directory.
+std::optional<std::string> findFileIgnoringCase(const std::string &path);
 
 } // namespace platform

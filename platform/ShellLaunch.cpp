@@ -79,14 +79,15 @@ std::string absolutePath(const std::string &name, const std::filesystem::path &b
     return path.is_absolute() ? name : (base / path).string();
 }
 
-std::vector<std::string> filesToOpen(const char *parameters, const char *directory)
+std::vector<std::string> filesToOpen(const std::vector<std::string> &arguments,
+                                     const char *directory)
 {
     std::error_code error;
     std::filesystem::path base = std::filesystem::current_path(error);
     if (directory && directory[0])
         base = std::filesystem::path(directory).is_absolute() ? directory : base / directory;
     std::vector<std::string> files;
-    for (const std::string &argument : splitCommandLineArguments(parameters ? parameters : "")) {
+    for (const std::string &argument : arguments) {
         if (!argument.empty())
             files.push_back(absolutePath(argument, base));
     }
@@ -95,8 +96,17 @@ std::vector<std::string> filesToOpen(const char *parameters, const char *directo
 
 } // namespace
 
-std::intptr_t ShellExecuteA(void * /*owner*/, const char *operation, const char *file,
-                            const char *parameters, const char *directory, int /*showCommand*/)
+std::intptr_t ShellExecuteA(void *owner, const char *operation, const char *file,
+                            const char *parameters, const char *directory, int showCommand)
+{
+    return ShellExecuteWithArguments(owner, operation, file,
+                                     splitCommandLineArguments(parameters ? parameters : ""),
+                                     directory, showCommand);
+}
+
+std::intptr_t ShellExecuteWithArguments(void * /*owner*/, const char *operation, const char *file,
+                                        const std::vector<std::string> &arguments,
+                                        const char *directory, int /*showCommand*/)
 {
     const std::string fileName = file ? file : "";
     if (operation && !equalsIgnoringAsciiCase(operation, "open")) {
@@ -108,7 +118,7 @@ std::intptr_t ShellExecuteA(void * /*owner*/, const char *operation, const char 
         reportFailure("start \"" + fileName + '"', "no such program on this system");
         return SE_ERR_FNF;
     }
-    const std::vector<std::string> files = filesToOpen(parameters, directory);
+    const std::vector<std::string> files = filesToOpen(arguments, directory);
     const std::string what = "start " + std::string(program->role) +
                              (files.empty() ? std::string() : " for " + quotedList(files));
 

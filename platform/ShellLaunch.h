@@ -39,6 +39,13 @@ enum : std::intptr_t {
 std::intptr_t ShellExecuteA(void *owner, const char *operation, const char *file,
                             const char *parameters, const char *directory, int showCommand);
 
+// As ShellExecuteA, with the files given one by one and taken as they stand:
+// nothing is split or unquoted, so that any file name the system allows
+// (quotes, backslashes and blanks included) reaches the program unchanged.
+std::intptr_t ShellExecuteWithArguments(void *owner, const char *operation, const char *file,
+                                        const std::vector<std::string> &arguments,
+                                        const char *directory, int showCommand);
+
 // Splits a parameter string into arguments as the Windows shell does
 // (CommandLineToArgvW): blanks and tabs separate outside quotes; quotes group
 // and are removed; 2n backslashes before a quote give n backslashes, 2n+1

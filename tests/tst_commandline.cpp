@@ -6,6 +6,11 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ScopedWorkDir;
 
@@ -18,10 +23,21 @@ struct Run {
     QString err;
 };
 
+// The user "nobody", for runs that must meet file permissions even when the
+// tests run as the superuser.
+constexpr uid_t kNobody = 65534;
+
 Run quorvel(const QStringList &arguments, const QString &workDir,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+            bool asNobody = false)
 {
     QProcess process;
+    if (asNobody) {
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(127);
+        });
+    }
     process.setWorkingDirectory(workDir);
     QProcessEnvironment env = environment;
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display by itself
@@ -138,6 +154,130 @@ private slots:
         QCOMPARE(run.err, message);
         QCOMPARE(run.out, QString());
         QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("out.csv"))));
+    }
+
+    void csvPathsThatCannotBeWrittenAreRefusedFirst_data()
+    {
+        // What the working directory holds before the run: "log" an earlier
+        // shots.log, "fifo" a named pipe pipe.csv, "file" a file plain.csv,
+        // "locked" a folder that only its owner may read.
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "shots"
+                                        << ""
+                                        << "nowhere/out.csv"
+                                        << "No such file or directory";
+        QTest::newRow("file as folder") << "shots"
+                                        << "file"
+                                        << "plain.csv/out.csv"
+                                        << "Not a directory";
+        QTest::newRow("name too long") << "shots"
+                                       << "" << QString(300, QLatin1Char('n')) + ".csv"
+                                       << "File name too long";
+        QTest::newRow("folder without write permission") << "shots"
+                                                         << "locked"
+                                                         << "locked/out.csv"
+                                                         << "Permission denied";
+        QTest::newRow("named pipe") << "shots"
+                                    << "fifo"
+                                    << "pipe.csv"
+                                    << "named pipe";
+        QTest::newRow("the log") << "shots"
+                                 << "log"
+                                 << "shots.log"
+                                 << "shots.log";
+        QTest::newRow("the log by another name") << "shots"
+                                                 << "log"
+                                                 << "./sub/../shots.log"
+                                                 << "shots.log";
+        QTest::newRow("hard link to the log") << "shots"
+                                              << "log hardlink"
+                                              << "link.csv"
+                                              << "shots.log";
+        QTest::newRow("link to a log not yet written") << "shots"
+                                                       << "symlink"
+                                                       << "link.csv"
+                                                       << "shots.log";
+        QTest::newRow("the report") << "shots"
+                                    << ""
+                                    << "shots.txt"
+                                    << "shots.txt";
+        QTest::newRow("the bow force log") << "bfm"
+                                           << ""
+                                           << "bfm.log"
+                                           << "bfm.log";
+        QTest::newRow("the bow force report") << "bfm"
+                                              << ""
+                                              << "bfm.txt"
+                                              << "bfm.txt";
+    }
+    void csvPathsThatCannotBeWrittenAreRefusedFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, setup);
+        QFETCH(QString, csv);
+        QFETCH(QString, reason);
+        const QDir work(m_work->path());
+        QVERIFY(work.mkdir(QStringLiteral("sub")));
+        if (setup.contains(QLatin1String("log")))
+            m_work->writeFile(QStringLiteral("shots.log"), "earlier log\n");
+        if (setup.contains(QLatin1String("hardlink")))
+            QCOMPARE(::link(qPrintable(work.filePath(QStringLiteral("shots.log"))),
+                            qPrintable(work.filePath(QStringLiteral("link.csv")))),
+                     0);
+        if (setup == QLatin1String("symlink"))
+            QVERIFY(QFile::link(QStringLiteral("shots.log"),
+                                work.filePath(QStringLiteral("link.csv"))));
+        if (setup == QLatin1String("file"))
+            m_work->writeFile(QStringLiteral("plain.csv"), "");
+        if (setup == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(qPrintable(work.filePath(QStringLiteral("pipe.csv"))), 0600), 0);
+        // File permissions do not bind the superuser: such a run is made as
+        // "nobody", for whom the working directory is opened up and the
+        // folder "locked" is anyone's to read but nobody's to write.
+        const bool asNobody = setup == QLatin1String("locked") && ::geteuid() == 0;
+        if (setup == QLatin1String("locked")) {
+            QVERIFY(work.mkdir(QStringLiteral("locked")));
+            const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("locked")), readable));
+            if (asNobody)
+                QVERIFY(QFile::setPermissions(work.path(), readable | QFile::WriteOwner));
+        }
+
+        // --overwrite, so that only the path itself stands in the way.
+        const Run run = quorvel({command, "--port", m_port, "--csv", csv, "--overwrite"},
+                                m_work->path(), QProcessEnvironment::systemEnvironment(), asNobody);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: cannot write ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("Please close")));
+        QVERIFY(m_unit->frames().empty());
+        if (setup.contains(QLatin1String("log")))
+            QCOMPARE(m_work->readFile(QStringLiteral("shots.log")), QByteArray("earlier log\n"));
+    }
+
+    void aCsvHeldByAnotherProgramIsFoundAtOpening()
+    {
+        // Only the opening finds a lock that another program holds: the unit
+        // has answered by then, and nothing more is sent to it.
+        m_work->writeFile(QStringLiteral("held.csv"), "theirs");
+        const int holder =
+            ::open(qPrintable(m_work->filePath(QStringLiteral("held.csv"))), O_RDONLY);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+        const Run run = quorvel({"shots", "--port", m_port, "--csv", "held.csv", "--overwrite"},
+                                m_work->path());
+        ::close(holder);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(
+            run.err,
+            QStringLiteral("Quorvel: It Appears the Excel file is already open.  Please close\n"));
+        QCOMPARE(m_work->readFile(QStringLiteral("held.csv")), QByteArray("theirs"));
+        QVERIFY(m_work->readFile(QStringLiteral("shots.log")).contains("Cannot open "));
+        QCOMPARE(m_unit->frameBytes(), (std::vector<std::vector<uint8_t>>{{0x05}}));
     }
 
     void usageErrorsEndWithStatusTwo_data()

@@ -114,6 +114,14 @@ private slots:
         QTest::newRow("shots: CSV with blanks to the spreadsheet")
             << int(MODE_SHOTS) << csv << "excel" << true << "calc" << QStringList{csv}
             << QByteArray("windows 0\n");
+        // Linux file names may hold quotes and backslashes anywhere.
+        for (const QString &name :
+             {QStringLiteral("$CWD/My Shots/a\"b.csv"), QStringLiteral("$CWD/My Shots/shots\\"),
+              QStringLiteral("$CWD/My Shots/\\\" -x \\\"\".csv")}) {
+            QTest::addRow("shots: CSV named %s", qPrintable(name.mid(14)))
+                << int(MODE_SHOTS) << name << "excel" << true << "calc" << QStringList{name}
+                << QByteArray("windows 0\n");
+        }
         QTest::newRow("shots: no spreadsheet application")
             << int(MODE_SHOTS) << csv << "excel" << false << "" << QStringList()
             << QByteArray("windows 1\nworkbook shots 1.csv\n");

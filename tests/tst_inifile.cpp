@@ -3,11 +3,16 @@
 #include "platform/ProfileReader.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
+#include <cstdio>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
 
 using testsupport::ScopedWorkDir;
 using testsupport::writeSettings;
@@ -38,6 +43,24 @@ private:
     QByteArray m_old;
 };
 
+// One lookup of "BrowserType" in a separate run of this program, in the
+// directory given, so that a lookup that never returns fails the test instead
+// of holding it up. Nothing when the run did not end.
+std::optional<int> browserTypeInOtherProcess(const QString &directory)
+{
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.start(QCoreApplication::applicationFilePath(), {"--lookup"});
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int value = process.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok && process.exitCode() == 0 ? std::optional<int>(value) : std::nullopt;
+}
+
 } // namespace
 
 class TestIniFile : public QObject
@@ -55,6 +78,10 @@ private slots:
     void lookupWithoutSettingsObjectGivesDefault();
     void pathIsComposedFromWorkingDirectoryInLowerCase();
     void exactCaseIsPreferred();
+    void settingsComeFromTheRealWorkingDirectory_data();
+    void settingsComeFromTheRealWorkingDirectory();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void rootDirectoryGetsDoubleSeparator();
     void unusableWorkingDirectoryFallsBackToBareName_data();
     void unusableWorkingDirectoryFallsBackToBareName();
@@ -242,10 +269,69 @@ void TestIniFile::exactCaseIsPreferred()
     dir.writeFile("quorvel.ini", "[Browser]\nBrowserType=2\n");
     dir.writeFile("Quorvel.ini", "[Browser]\nBrowserType=3\n");
     const CIniFile ini("Quorvel.ini");
-    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
-    QVERIFY(QFile::remove(dir.filePath("quorvel.ini")));
-    // Of the others, the first in byte order: "QUORVEL.INI" < "Quorvel.ini".
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 3);
+    QVERIFY(QFile::remove(dir.filePath("Quorvel.ini")));
+    // Of the others, the first in byte order: "QUORVEL.INI" < "quorvel.ini".
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 1);
+}
+
+void TestIniFile::settingsComeFromTheRealWorkingDirectory_data()
+{
+    // What stands beside the working directory "Mixed" under its lower-case
+    // name: another folder with settings of its own, or a file.
+    QTest::addColumn<bool>("siblingIsFolder");
+    QTest::newRow("folder with other settings") << true;
+    QTest::newRow("file of the lower-case name") << false;
+}
+
+void TestIniFile::settingsComeFromTheRealWorkingDirectory()
+{
+    QFETCH(bool, siblingIsFolder);
+    ScopedWorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("Mixed"));
+    dir.writeFile("Mixed/Quorvel.ini", "[Browser]\nBrowserType=2\n");
+    if (siblingIsFolder) {
+        QVERIFY(QDir(dir.path()).mkdir("mixed"));
+        dir.writeFile("mixed/quorvel.ini", "[Browser]\nBrowserType=1\n");
+    } else {
+        dir.writeFile("mixed", "[Browser]\nBrowserType=1\n");
+    }
+    QVERIFY(QDir::setCurrent(dir.filePath("Mixed")));
+
+    const CIniFile ini("Quorvel.ini");
+    QVERIFY(QByteArray(ini.m_szPath).endsWith("/mixed/quorvel.ini"));
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+    // Only the name itself is matched without regard to case.
+    QVERIFY(QFile::rename(dir.filePath("Mixed/Quorvel.ini"), dir.filePath("Mixed/QUORVEL.ini")));
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+}
+
+void TestIniFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("named pipe") << "fifo" << -1;
+    QTest::newRow("link to a device") << "device" << -1;
+    QTest::newRow("link to a regular file") << "link" << 2;
+}
+
+void TestIniFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    ScopedWorkDir dir;
+    const QByteArray settings = QFile::encodeName(dir.filePath("Quorvel.ini"));
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(settings.constData(), 0600), 0);
+    } else if (kind == "device") {
+        QVERIFY(QFile::link("/dev/zero", settings));
+    } else {
+        dir.writeFile("real.ini", "[Browser]\nBrowserType=2\n");
+        QVERIFY(QFile::link(dir.filePath("real.ini"), settings));
+    }
+    // Read in another process: a pipe without a writer would block the
+    // lookup, and a device that never ends would keep it reading.
+    QCOMPARE(browserTypeInOtherProcess(dir.path()), std::optional<int>(expected));
 }
 
 void TestIniFile::rootDirectoryGetsDoubleSeparator()
@@ -257,7 +343,7 @@ void TestIniFile::rootDirectoryGetsDoubleSeparator()
     QCOMPARE(QByteArray(ini.m_szDir), QByteArray("//"));
     QCOMPARE(QByteArray(ini.m_szPath), QByteArray("//quorvel.ini"));
     // Two separators in a row name the same directory as one.
-    QCOMPARE(platform::findPathIgnoringCase("//TMP/"), std::optional<std::string>("/tmp"));
+    QCOMPARE(platform::findFileIgnoringCase("//TMP"), std::optional<std::string>("//tmp"));
 }
 
 void TestIniFile::unusableWorkingDirectoryFallsBackToBareName_data()
@@ -341,5 +427,16 @@ void TestIniFile::lowerCasingTouchesOnlyAsciiLetters()
     QCOMPARE(QByteArray(text), QByteArray("c:\\abc xyz\xC3\x84\xC9@[`{z"));
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && std::string_view(argv[1]) == "--lookup") {
+        const CIniFile ini("Quorvel.ini");
+        std::printf("%d\n", ini.GetInt("Browser", "BrowserType", -1));
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestIniFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_inifile.moc"

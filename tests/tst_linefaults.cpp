@@ -446,31 +446,47 @@ private slots:
             QVERIFY(!QFileInfo::exists(runDir));
         } else {
             QVERIFY(QFileInfo(runDir + QLatin1Char('/') + reportName).isDir());
+            // The log keeps the system's reason the box does not give.
             QCOMPARE(
                 withoutDates(readFile(runDir + QLatin1Char('/') + mode + QStringLiteral(".log"))),
-                kLogAfterEnq);
+                kLogAfterEnq + "Cannot open " + reportName.toLatin1() + ": Is a directory\n");
         }
     }
 
     // What stops root from creating the CSV file: a folder on its path that
     // does not exist (ENOENT), a file standing where a folder should be
     // (ENOTDIR), or a file system that makes no files, such as /proc (ENOENT).
-    // A folder given as the CSV file is refused before anything is sent.
-    void anUnwritableCsvPathIsTheSpreadsheetsBox_data()
+    // What the path shows beforehand (a folder missing, a file where a
+    // folder should be, a folder given as the CSV file) is refused before
+    // anything is sent, with the system's reason; what only the opening finds
+    // is the spreadsheet's box, with the reason in the log.
+    void anUnwritableCsvPathIsRefusedOrTheSpreadsheetsBox_data()
     {
         QTest::addColumn<QString>("csv"); // relative to the working directory unless absolute
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("status");
-        const QString box =
-            QStringLiteral("Quorvel: It Appears the Excel file is already open.  Please close\n");
-        QTest::newRow("folder missing") << "missing/out.csv" << box << 1;
-        QTest::newRow("file in place of a folder") << "plain.txt/out.csv" << box << 1;
-        QTest::newRow("under /proc") << "/proc/quorvel-out.csv" << box << 1;
+        const QString refused =
+            QStringLiteral("Quorvel: cannot write %1: %2; nothing was downloaded.\n");
+        QTest::newRow("folder missing")
+            << "missing/out.csv" << refused.arg("%1", "No such file or directory") << 2;
+        QTest::newRow("file in place of a folder")
+            << "plain.txt/out.csv" << refused.arg("%1", "Not a directory") << 2;
+        // Only root gets as far as opening it: anyone else is refused at the
+        // folder's permissions.
+        if (::geteuid() == 0) {
+            QTest::newRow("under /proc") << "/proc/quorvel-out.csv"
+                                         << QStringLiteral("Quorvel: It Appears the Excel file is "
+                                                           "already open.  Please close\n")
+                                         << 1;
+        } else {
+            QTest::newRow("under /proc")
+                << "/proc/quorvel-out.csv" << refused.arg("%1", "Permission denied") << 2;
+        }
         QTest::newRow("a folder") << "folder"
                                   << "Quorvel: %1 is a directory\n"
                                   << 2;
     }
-    void anUnwritableCsvPathIsTheSpreadsheetsBox()
+    void anUnwritableCsvPathIsRefusedOrTheSpreadsheetsBox()
     {
         QFETCH(QString, csv);
         QFETCH(QString, message);
@@ -497,7 +513,9 @@ private slots:
             // The unit acknowledged, and was asked nothing more.
             QCOMPARE(run.err, message);
             QCOMPARE(framesOf(*m_unit), QStringList{"05"});
-            QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".log"))), kLogAfterEnq);
+            QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".log"))),
+                     kLogAfterEnq + "Cannot open " + csvPath.toUtf8() +
+                         ": No such file or directory\n");
         }
     }
 

@@ -12,6 +12,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(sim::Scenario)
 Q_DECLARE_METATYPE(sim::Faults)
@@ -178,7 +181,10 @@ private slots:
             << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05";
         QTest::newRow("CSV cannot be opened")
             << twoStrings() << sim::Faults{} << "no such folder/out.csv"
-            << "It Appears the Excel file is already open.  Please close" << 0x30u << attempt + enq
+            << "It Appears the Excel file is already open.  Please close" << 0x30u
+            << attempt + enq +
+                   QStringLiteral(
+                       "Cannot open $CWD/no such folder/out.csv: No such file or directory\n")
             << false << "05";
         sim::Faults shortDirectory;
         shortDirectory.shortAnswers = {{0x0080, 31}};
@@ -207,7 +213,8 @@ private slots:
         QCOMPARE(rig.boxTexts(), QStringList{box});
         QCOMPARE(rig.host.boxes.first().caption, QStringLiteral("Quorvel"));
         QCOMPARE(rig.host.boxes.first().style, style);
-        QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))), log);
+        QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))),
+                 QString(log).replace(QStringLiteral("$CWD"), rig.work.path()));
         QCOMPARE(rig.frames().last(), lastFrame);
         QCOMPARE(rig.listLines(), QStringList());
         QVERIFY(!rig.dialog->LastDownloadComplete());
@@ -223,6 +230,73 @@ private slots:
         // However it ended, all four buttons are enabled again.
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    void aCsvFileThatCannotHoldTheResultsIsRefusedAtOpening_data()
+    {
+        // The CSV file chosen in the save dialog is the download's own log
+        // or report (by any name), or no regular file. "$CWD" stands for the
+        // working directory.
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("csvName");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("logLine");
+        const QString excel =
+            QStringLiteral("It Appears the Excel file is already open.  Please close");
+        const QString txt =
+            QStringLiteral("It Appears the TXT file is already open.  Please close");
+        const QString inUse = QStringLiteral(
+            ": The file is in use: another program, or this download's log or report, holds it\n");
+        QTest::newRow("the log") << ""
+                                 << "shots.log" << excel << "Cannot open $CWD/shots.log" + inUse;
+        QTest::newRow("hard link to the log")
+            << "hardlink"
+            << "link.csv" << excel << "Cannot open $CWD/link.csv" + inUse;
+        QTest::newRow("symbolic link to the log")
+            << "symlink"
+            << "link.csv" << excel << "Cannot open $CWD/link.csv" + inUse;
+        QTest::newRow("the report") << ""
+                                    << "shots.txt" << txt << "Cannot open shots.txt" + inUse;
+        QTest::newRow("named pipe") << "fifo"
+                                    << "pipe.csv" << excel
+                                    << QStringLiteral("Cannot open $CWD/pipe.csv: Not a regular "
+                                                      "file but a named pipe\n");
+    }
+    void aCsvFileThatCannotHoldTheResultsIsRefusedAtOpening()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, csvName);
+        QFETCH(QString, box);
+        QFETCH(QString, logLine);
+
+        DownloadRig rig(twoStrings());
+        const QString log = rig.work.filePath(QStringLiteral("shots.log"));
+        const QString csv = rig.work.filePath(csvName);
+        if (setup == QLatin1String("hardlink")) {
+            rig.work.writeFile(QStringLiteral("shots.log"), "earlier log\n");
+            QCOMPARE(::link(qPrintable(log), qPrintable(csv)), 0);
+        }
+        if (setup == QLatin1String("symlink"))
+            QVERIFY(QFile::link(log, csv));
+        int reader = -1; // a reader on the pipe, so that opening it alone cannot hang the test
+        if (setup == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(qPrintable(csv), 0600), 0);
+            reader = ::open(qPrintable(csv), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        }
+        rig.retrieveShots(csvName);
+        if (reader >= 0)
+            ::close(reader);
+
+        QCOMPARE(rig.boxTexts(), QStringList{box});
+        // The log keeps what it had, and the reason the file was refused.
+        const QString attempt =
+            QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\nENQ (0x05) sent\n");
+        QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))),
+                 attempt + QString(logLine).replace(QStringLiteral("$CWD"), rig.work.path()));
+        // The unit answered the ENQ and got nothing more.
+        QCOMPARE(rig.frames(), QStringList{QStringLiteral("05")});
+        QVERIFY(!rig.dialog->LastDownloadComplete());
     }
 
     void extraBytesAfterTheAckAreThrownAway()
