@@ -123,6 +123,11 @@ void CSerialPort::Close()
     if (m_hComm < 0)
         return;
     // The exclusive mode belongs to the terminal, not to this descriptor: it
+    // Output still queued would make close() wait for the driver's closing
+    // time (30 s by default) when it cannot leave, as under RTS/CTS flow
+    // control once the unit is switched off and drops CTS. Nothing queued
+    // at the end of a download is wanted any more.
+    ::tcflush(m_hComm, TCIOFLUSH);
     // must be dropped by hand, or the next program (or the next download)
     // could not open a line that someone else, such as a simulator, keeps
     // open. Only what this object set is undone.

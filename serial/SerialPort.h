@@ -55,8 +55,8 @@ public:
     void Open(const std::string &port, uint32_t baud, int parity, uint8_t dataBits, int stopBits,
               int flowControl);
 
-    // Closes the device if it is open; never throws, does nothing on a
-    // closed port.
+    // Discards pending output and input, then closes the device if it is
+    // open; never throws, does nothing on a closed port.
     void Close();
     bool IsOpen() const { return m_hComm >= 0; }
 
