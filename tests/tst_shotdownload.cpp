@@ -9,9 +9,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(sim::Scenario)
 Q_DECLARE_METATYPE(sim::Faults)
@@ -57,6 +63,23 @@ QByteArray golden(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("missing golden file ") + name.toLatin1();
     return file.readAll();
+}
+
+// Empty when the device is free for the next program; otherwise what holds
+// it. Root passes the exclusive mode, so the terminal is asked for it.
+QString whatHoldsTheLine(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString held;
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
+        held = QStringLiteral("left in exclusive mode");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = QStringLiteral("locked by another program");
+    ::close(fd);
+    return held;
 }
 
 } // namespace
@@ -351,6 +374,24 @@ private slots:
         QVERIFY(g_pSerialPort == nullptr);
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    void anErrorEscapingTheDownloadStillRestoresTheWindowAndClosesThePort()
+    {
+        DownloadRig rig(twoStrings());
+        // Anything but a serial failure, here from the list's observer while
+        // the port is still open.
+        rig.dialog->onRecordLine = [](const QString &) {
+            throw std::runtime_error("the list observer failed");
+        };
+        rig.retrieveShots();
+
+        QCOMPARE(rig.boxTexts(), QStringList{QStringLiteral("the list observer failed")});
+        QVERIFY(g_pSerialPort == nullptr);
+        QVERIFY(!rig.dialog->IsDownloading());
+        for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
+            QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
     }
 
     void theWindowPaintsButTakesNoInputDuringADownload()
