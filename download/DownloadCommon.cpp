@@ -49,7 +49,7 @@ bool CMainDlg::OpenResultFiles(ExclusiveTextFile &csv, ExclusiveTextFile &report
         return false;
     }
     if (!report.open(reportName)) {
-        csv.close(); // left empty
+        CloseResultFile(csv); // left empty
         platform::AfxMessageBox(
             QStringLiteral("It Appears the TXT file is already open.  Please close"));
         return false;
@@ -86,7 +86,8 @@ void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
     } catch (const CSerialException &error) {
         ReportSerialFailure(error, log);
     }
-    csv.close();
-    report.close();
+    // What an early end leaves in the files must reach the disk as well.
+    CloseResultFile(report);
+    CloseResultFile(csv);
     FinishDownload(log);
 }

@@ -105,8 +105,8 @@ int CMainDlg::RetrieveShots()
             }
 
             if (stringsWritten == 0) {
-                report.close();
-                csv.close();
+                CloseResultFile(report);
+                CloseResultFile(csv);
                 platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"),
                                         kErrorBox);
                 return;
@@ -114,11 +114,11 @@ int CMainDlg::RetrieveShots()
 
             std::vector<std::string> lines;
             if (!CloseResultFile(report)) {
-                csv.close();
+                CloseResultFile(csv);
                 return;
             }
             if (!readReportLines(kShotReport, lines)) {
-                csv.close();
+                CloseResultFile(csv);
                 platform::AfxMessageBox(QStringLiteral("A File is locked and cannot be accessed"),
                                         kErrorBox);
                 return;

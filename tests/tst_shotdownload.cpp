@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(sim::Scenario)
@@ -64,6 +66,32 @@ QByteArray golden(const QString &name)
         return QByteArray("missing golden file ") + name.toLatin1();
     return file.readAll();
 }
+
+// Limits the size of the files this process writes, as a full disk would,
+// for its lifetime; SIGXFSZ is ignored meanwhile so that writes fail instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
 
 // Empty when the device is free for the next program; otherwise what holds
 // it. Root passes the exclusive mode, so the terminal is asked for it.
@@ -246,6 +274,64 @@ private slots:
         // However it ended, all four buttons are enabled again.
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    // A full disk shows when a file is closed. Every way out of a download
+    // that has written to a file closes it with that check. The limit on the
+    // size of files stands for the full disk (writes fail with EFBIG).
+    void aFullDiskIsReportedOnEveryWayOut_data()
+    {
+        QTest::addColumn<bool>("bowForce");
+        QTest::addColumn<sim::Scenario>("scenario");
+        QTest::addColumn<sim::Faults>("faults");
+        QTest::addColumn<QString>("otherBox"); // the box of the download itself, if any
+        QTest::addColumn<QStringList>("lost"); // the files reported as not written
+
+        QTest::newRow("shots complete") << false << twoStrings() << sim::Faults{} << QString()
+                                        << QStringList{"shots.txt", "out.csv"};
+        QTest::newRow("empty unit")
+            << false << sim::Scenario{} << sim::Faults{}
+            << QStringLiteral("Chronograph contains no shot data") << QStringList{"shots.txt"};
+        sim::Faults hangUp;
+        hangUp.hangUpAfterFrames = 5; // during the second string
+        QTest::newRow("line gone after the first string")
+            << false << twoStrings() << hangUp << QString() << QStringList{"shots.txt", "out.csv"};
+        sim::Scenario curve;
+        curve.setBfmWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
+        sim::Faults shortBlock;
+        shortBlock.shortAnswers = {{0x0160, 10}};
+        QTest::newRow("bow force block short")
+            << true << curve << shortBlock << QStringLiteral("Address 0160: 10 bytes received.")
+            << QStringList{"bfm.txt"};
+    }
+    void aFullDiskIsReportedOnEveryWayOut()
+    {
+        QFETCH(bool, bowForce);
+        QFETCH(sim::Scenario, scenario);
+        QFETCH(sim::Faults, faults);
+        QFETCH(QString, otherBox);
+        QFETCH(QStringList, lost);
+
+        DownloadRig rig(scenario, faults);
+        {
+            FileSizeLimit full(0);
+            if (bowForce)
+                rig.downloadBfm();
+            else
+                rig.retrieveShots();
+        }
+        QStringList writeBoxes = rig.boxTexts().filter(QStringLiteral("Could not write "));
+        for (const QString &name : lost) {
+            const QStringList matching = writeBoxes.filter(name);
+            QVERIFY2(matching.size() == 1, qPrintable(name + QStringLiteral(" not reported")));
+            QVERIFY(matching.first().endsWith(QStringLiteral(": File too large")));
+            writeBoxes.removeOne(matching.first());
+        }
+        QCOMPARE(writeBoxes, QStringList());
+        if (!otherBox.isEmpty())
+            QVERIFY(rig.boxTexts().contains(otherBox));
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(g_pSerialPort == nullptr);
     }
 
     void extraBytesAfterTheAckAreThrownAway()
