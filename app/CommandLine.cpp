@@ -26,8 +26,11 @@ const char kUsage[] = "Usage:\n"
                       "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
                       "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
                       "working directory. The report's lines are printed on standard output and\n"
-                      "every message on standard error. Exit status: 0 when the download\n"
-                      "completed, 1 when it ended early or data is missing, 2 for usage errors.\n";
+                      "every message on standard error.\n"
+                      "\n"
+                      "Exit status: 0 when the download completed, also when the unit holds no\n"
+                      "data (the message says so); 1 when it ended early or data is missing;\n"
+                      "2 for usage errors.\n";
 
 struct DownloadRequest {
     int mode = MODE_NONE;

@@ -9,8 +9,8 @@
 //   Quorvel --help | --version
 //
 // Record list lines go to standard output, message boxes to standard error
-// as "CAPTION: TEXT". Exit status: 0 complete, 1 ended early or data
-// missing, 2 usage errors.
+// as "CAPTION: TEXT". Exit status: 0 complete (a unit that holds no data
+// included), 1 ended early or data missing, 2 usage errors.
 
 #include <QStringList>
 

@@ -105,10 +105,13 @@ int CMainDlg::RetrieveShots()
             }
 
             if (stringsWritten == 0) {
-                CloseResultFile(report);
-                CloseResultFile(csv);
+                const bool reportWritten = CloseResultFile(report);
+                const bool csvWritten = CloseResultFile(csv);
                 platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"),
                                         kErrorBox);
+                // A unit that holds no strings is a download that completed
+                // and found nothing, as an empty bow force record is.
+                m_bLastDownloadComplete = complete && reportWritten && csvWritten;
                 return;
             }
 

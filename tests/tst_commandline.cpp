@@ -161,6 +161,35 @@ private slots:
         QVERIFY(m_unit->frames().empty());
     }
 
+    // One rule for both downloads: a unit that holds nothing is a download
+    // that completed (0); data that should be there and is not is 1.
+    void exitStatusFollowsWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<int>>("bfmWords"); // empty: a unit with nothing stored
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty unit, shots")
+            << "shots" << QList<int>{} << 0
+            << QStringLiteral("Quorvel: Chronograph contains no shot data\n");
+        QTest::newRow("empty unit, bow force") << "bfm" << QList<int>{} << 0 << QString();
+    }
+    void exitStatusFollowsWhatTheUnitHolds()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<int>, bfmWords);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        sim::Scenario scenario;
+        if (!bfmWords.isEmpty())
+            scenario.setBfmWords(std::vector<uint16_t>(bfmWords.begin(), bfmWords.end()));
+        m_unit->setScenario(scenario);
+        const Run run = quorvel({mode, "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        QCOMPARE(run.err, message);
+        QCOMPARE(run.status, status);
+        QVERIFY(m_work->readFile(QStringLiteral("out.csv")).isEmpty() == (status == 0));
+    }
+
     void portsListsTheExtraLines()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -212,6 +212,7 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<bool>("filesWritten");
         QTest::addColumn<QString>("lastFrame");
+        QTest::addColumn<bool>("complete"); // nothing that the unit holds is missing
 
         const QString attempt =
             QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\n");
@@ -220,26 +221,27 @@ private slots:
         silent.noEnqAnswer = true;
         QTest::newRow("no answer")
             << twoStrings() << silent << "out.csv"
-            << "ERROR: Device not ready." << 0x1030u << attempt + enq << false << "05";
+            << "ERROR: Device not ready." << 0x1030u << attempt + enq << false << "05" << false;
         sim::Faults nak;
         nak.enqAnswer = 0x15;
         QTest::newRow("15 instead of ACK")
             << twoStrings() << nak << "out.csv"
             << "ACK not received: 15" << 0x1010u
-            << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05";
+            << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05" << false;
         QTest::newRow("CSV cannot be opened")
             << twoStrings() << sim::Faults{} << "no such folder/out.csv"
             << "It Appears the Excel file is already open.  Please close" << 0x30u << attempt + enq
-            << false << "05";
+            << false << "05" << false;
         sim::Faults shortDirectory;
         shortDirectory.shortAnswers = {{0x0080, 31}};
-        QTest::newRow("short directory block") << twoStrings() << shortDirectory << "out.csv"
-                                               << "Address 0080: 31 bytes received." << 0x1010u
-                                               << attempt + enq << true << "04 8F 00 80 00";
+        QTest::newRow("short directory block")
+            << twoStrings() << shortDirectory << "out.csv"
+            << "Address 0080: 31 bytes received." << 0x1010u << attempt + enq << true
+            << "04 8F 00 80 00" << false;
         sim::Scenario empty;
         QTest::newRow("no strings") << empty << sim::Faults{} << "out.csv"
                                     << "Chronograph contains no shot data" << 0x1010u
-                                    << attempt + enq << true << "04 8F 00 A0 00";
+                                    << attempt + enq << true << "04 8F 00 A0 00" << true;
     }
     void failuresAreReportedAndLeaveTheFilesAsSaid()
     {
@@ -251,6 +253,7 @@ private slots:
         QFETCH(QString, log);
         QFETCH(bool, filesWritten);
         QFETCH(QString, lastFrame);
+        QFETCH(bool, complete);
 
         DownloadRig rig(scenario, faults);
         rig.retrieveShots(csvName);
@@ -261,7 +264,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))), log);
         QCOMPARE(rig.frames().last(), lastFrame);
         QCOMPARE(rig.listLines(), QStringList());
-        QVERIFY(!rig.dialog->LastDownloadComplete());
+        // An empty unit is a download that completed and found nothing.
+        QCOMPARE(rig.dialog->LastDownloadComplete(), complete);
         QVERIFY(g_pSerialPort == nullptr);
         if (filesWritten) {
             // The report holds its three header lines only; the CSV is empty.
