@@ -55,10 +55,21 @@ int CMainDlg::DownloadBfm()
 
             const bool reportWritten = CloseResultFile(report);
             const bool csvWritten = CloseResultFile(csv);
+            // A unit sending garbage can claim any length; what was decoded
+            // must not pass for a complete curve.
+            if (curve.stoppedAtImageEnd)
+                platform::AfxMessageBox(
+                    QString::asprintf("The bow force record claims %d words, but the unit's memory "
+                                      "holds only %d. The curve was cut after word %d and may not "
+                                      "be a real measurement.",
+                                      int(m_pBuffer->word(4)), bfm::kWordsRead,
+                                      bfm::kWordsRead - 1),
+                    platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION);
             EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
             log.write("All Redords Processed\n");
             platform::MessageBeep();
-            m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure;
+            m_bLastDownloadComplete =
+                reportWritten && csvWritten && !endFailure && !curve.stoppedAtImageEnd;
             if (endFailure)
                 ReportSerialFailure(*endFailure, log);
         });

@@ -173,6 +173,14 @@ private slots:
             << "shots" << QList<int>{} << 0
             << QStringLiteral("Quorvel: Chronograph contains no shot data\n");
         QTest::newRow("empty unit, bow force") << "bfm" << QList<int>{} << 0 << QString();
+        QList<int> overlong{1000, 0, 0, 0, 0x0100};
+        while (overlong.size() < 420)
+            overlong << 0x1001;
+        QTest::newRow("bow force record longer than the memory")
+            << "bfm" << overlong << 1
+            << QStringLiteral("Quorvel: The bow force record claims 1000 words, but the unit's "
+                              "memory holds only 414. The curve was cut after word 413 and may "
+                              "not be a real measurement.\n");
     }
     void exitStatusFollowsWhatTheUnitHolds()
     {
