@@ -19,7 +19,8 @@ namespace commandline
 
 enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2 };
 
-// True when the arguments ask for the command line rather than the window.
+// True when the arguments ask for the command line rather than the window:
+// whenever there are any.
 bool isCommandLineRequest(int argc, char *argv[]);
 // Runs the request; a QApplication must exist.
 int run(const QStringList &arguments);

@@ -38,6 +38,14 @@ Run quorvel(const QStringList &arguments, const QString &workDir,
     return run;
 }
 
+// As on a server, where Qt warns that XDG_RUNTIME_DIR is not set.
+QProcessEnvironment withoutRuntimeDirectory()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
 sim::Scenario shots()
 {
     sim::Scenario scenario;
@@ -151,12 +159,21 @@ private slots:
             << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
         QTest::newRow("value missing") << QStringList{"shots", "--port"};
         QTest::newRow("ports with options") << QStringList{"ports", "--all"};
+        // Anything given that is no known form must never open the window,
+        // which on a machine without a screen nobody would see.
+        QTest::newRow("mistyped command")
+            << QStringList{"shot", "--port", "/dev/x", "--csv", "a.csv"};
+        QTest::newRow("unknown option alone") << QStringList{"--bogus"};
+        QTest::newRow("a window option") << QStringList{"-style", "fusion"};
+        QTest::newRow("an empty argument") << QStringList{""};
     }
     void usageErrorsEndWithStatusTwo()
     {
         QFETCH(QStringList, arguments);
-        const Run run = quorvel(arguments, m_work->path());
+        const Run run = quorvel(arguments, m_work->path(), withoutRuntimeDirectory());
         QCOMPARE(run.status, 2);
+        // The problem comes first: no diagnostics of Qt's own before it.
+        QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: ")), qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("Usage:")));
         QVERIFY(m_unit->frames().empty());
     }
@@ -216,8 +233,9 @@ private slots:
         Run run = quorvel({"--version"}, m_work->path());
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("Quorvel ")));
-        run = quorvel({"--help"}, m_work->path());
+        run = quorvel({"--help"}, m_work->path(), withoutRuntimeDirectory());
         QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString()); // Qt's diagnostics stay off, as for the downloads
         QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
     }
 
