@@ -2,6 +2,7 @@
 
 #include "app/IniFile.h"
 #include "app/MainDlg.h"
+#include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
 
 #include <QComboBox>
@@ -29,7 +30,8 @@ const char kUsage[] = "Usage:\n"
                       "\n"
                       "Exit status: 0 when the download completed, also when the unit holds no\n"
                       "data (the message says so); 1 when it ended early or data is missing;\n"
-                      "2 for usage errors.\n";
+                      "2 for usage errors; 128 + N when signal N (Ctrl+C, SIGTERM, SIGHUP) ended\n"
+                      "it, after the port was closed.\n";
 
 struct DownloadRequest {
     int mode = MODE_NONE;
@@ -109,6 +111,11 @@ int download(const DownloadRequest &request)
         complete = dialog.LastDownloadComplete();
     }
     platform::setModalHost(nullptr);
+    if (const int signalNumber = platform::interruptSignal()) {
+        printLine(stderr, QStringLiteral("Quorvel: Download interrupted by ") +
+                              QLatin1String(platform::signalName(signalNumber)));
+        return InterruptedBase + signalNumber;
+    }
     return complete ? Complete : Incomplete;
 }
 

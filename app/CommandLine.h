@@ -10,14 +10,15 @@
 //
 // Record list lines go to standard output, message boxes to standard error
 // as "CAPTION: TEXT". Exit status: 0 complete (a unit that holds no data
-// included), 1 ended early or data missing, 2 usage errors.
+// included), 1 ended early or data missing, 2 usage errors, 128 + N ended
+// by signal N.
 
 #include <QStringList>
 
 namespace commandline
 {
 
-enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2 };
+enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2, InterruptedBase = 128 };
 
 // True when the arguments ask for the command line rather than the window:
 // whenever there are any.

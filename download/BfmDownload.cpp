@@ -8,6 +8,7 @@
 #include "download/DownloadFiles.h"
 #include "download/MemoryImage.h"
 #include "download/TextFormat.h"
+#include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
 
@@ -35,10 +36,13 @@ int CMainDlg::DownloadBfm()
             // the closing exchange, whose answer nothing uses, must not throw it
             // away: the curve is written first and the failure reported after it.
             std::optional<CSerialException> endFailure;
+            std::optional<platform::Interrupted> endInterrupted;
             try {
                 EndDownload();
             } catch (const CSerialException &error) {
                 endFailure = error;
+            } catch (const platform::Interrupted &interruption) {
+                endInterrupted = interruption;
             }
 
             const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
@@ -68,10 +72,12 @@ int CMainDlg::DownloadBfm()
             EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
             log.write("All Redords Processed\n");
             platform::MessageBeep();
-            m_bLastDownloadComplete =
-                reportWritten && csvWritten && !endFailure && !curve.stoppedAtImageEnd;
+            m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure &&
+                                      !endInterrupted && !curve.stoppedAtImageEnd;
             if (endFailure)
                 ReportSerialFailure(*endFailure, log);
+            if (endInterrupted)
+                throw *endInterrupted; // the exchange logs it
         });
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app/MainDlg.h"
 #include "download/MemoryImage.h"
+#include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialPort.h"
 
@@ -95,7 +96,12 @@ int CMainDlg::RunDownload()
     EnableDlgItem(IDC_DOWNLOAD_BFM, false);
     repaint();
 
-    CSerialPort::Delay(kSettleAfterOpenMs);
+    try {
+        CSerialPort::Delay(kSettleAfterOpenMs);
+    } catch (const platform::Interrupted &) {
+        return 0; // nothing has been asked of the unit or written yet
+    }
+    // Each download ends an interruption of its own waits itself.
     if (m_nMode == MODE_SHOTS)
         RetrieveShots();
     else if (m_nMode == MODE_BFM)

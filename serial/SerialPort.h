@@ -98,6 +98,8 @@ public:
 
     // Returns once at least ms milliseconds have passed on the monotonic
     // clock, sleeping meanwhile (through the installed wait handler, if any).
+    // Once the program is interrupted it ends at once and throws
+    // platform::Interrupted.
     static void Delay(uint32_t ms);
 
     // The low 8 bits of the check value; 0 after every Purge.

@@ -7,6 +7,14 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using testsupport::ScopedWorkDir;
 
 namespace
@@ -18,24 +26,44 @@ struct Run {
     QString err;
 };
 
-Run quorvel(const QStringList &arguments, const QString &workDir,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+void start(QProcess &process, const QStringList &arguments, const QString &workDir,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
     process.setWorkingDirectory(workDir);
     QProcessEnvironment env = environment;
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display by itself
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(env);
+    // A test run in the background may have been started with SIGINT
+    // ignored; the program gets the signals as a terminal would send them.
+    process.setChildProcessModifier([] {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signalNumber, SIG_DFL);
+    });
     process.start(QStringLiteral(QUORVEL_BINARY), arguments);
+}
+
+Run finish(QProcess &process)
+{
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
         return run;
+    }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+Run quorvel(const QStringList &arguments, const QString &workDir,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    start(process, arguments, workDir, environment);
+    return finish(process);
 }
 
 // As on a server, where Qt warns that XDG_RUNTIME_DIR is not set.
@@ -44,6 +72,23 @@ QProcessEnvironment withoutRuntimeDirectory()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     return env;
+}
+
+// Empty when the device is free for the next program; otherwise what holds
+// it. Root passes the exclusive mode, so the terminal is asked for it.
+QString whatHoldsTheLine(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString held;
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
+        held = QStringLiteral("left in exclusive mode");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = QStringLiteral("locked by another program");
+    ::close(fd);
+    return held;
 }
 
 sim::Scenario shots()
@@ -213,6 +258,42 @@ private slots:
         QCOMPARE(run.err, message);
         QCOMPARE(run.status, status);
         QVERIFY(m_work->readFile(QStringLiteral("out.csv")).isEmpty() == (status == 0));
+    }
+
+    // Ctrl+C, kill or a closed terminal in the middle of a download end it
+    // as a vanished line does: the port is closed (its lock and exclusive
+    // mode dropped), the log says so, and the status is 128 + the signal.
+    void aSignalEndsTheDownloadAndFreesTheLine_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+    void aSignalEndsTheDownloadAndFreesTheLine()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        QProcess process;
+        start(process, {"shots", "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        // Sent once the unit has the first request: many waits are still ahead.
+        QVERIFY(QTest::qWaitFor([&] { return !m_unit->frames().empty(); }, 60000));
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+        const Run run = finish(process);
+
+        QCOMPARE(run.status, 128 + signalNumber);
+        QCOMPARE(run.err, QStringLiteral("Quorvel: Download interrupted by %1\n").arg(name));
+        QCOMPARE(whatHoldsTheLine(m_unit->devicePath()), QString());
+        const QByteArray log = m_work->readFile(QStringLiteral("shots.log"));
+        QVERIFY2(log.endsWith(QByteArray("Download interrupted by ") + name.toLatin1() + "\n"),
+                 log.constData());
+        QVERIFY(m_unit->frames().back().bytes != std::vector<uint8_t>({0x01, 0x88}));
+
+        // The line is free: the next download completes.
+        const Run again =
+            quorvel({"shots", "--port", m_port, "--csv", "again.csv"}, m_work->path());
+        QCOMPARE(again.status, 0);
     }
 
     void portsListsTheExtraLines()

@@ -3,6 +3,7 @@
 // the record list, the boxes and the buttons.
 
 #include "download/MemoryImage.h"
+#include "platform/Interruption.h"
 #include "serial/SerialPort.h"
 #include "support/DownloadRig.h"
 
@@ -10,9 +11,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <cerrno>
-#include <csignal>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -66,6 +67,14 @@ QByteArray golden(const QString &name)
         return QByteArray("missing golden file ") + name.toLatin1();
     return file.readAll();
 }
+
+// Forgets an interruption that a test caused.
+struct InterruptReset {
+    InterruptReset() = default;
+    InterruptReset(const InterruptReset &) = delete;
+    InterruptReset &operator=(const InterruptReset &) = delete;
+    ~InterruptReset() { platform::resetInterruptForTesting(); }
+};
 
 // Limits the size of the files this process writes, as a full disk would,
 // for its lifetime; SIGXFSZ is ignored meanwhile so that writes fail instead.
@@ -482,6 +491,49 @@ private slots:
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
         QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+    }
+
+    // A signal to the window's process (kill, or the session ending) ends a
+    // download as a vanished line does, then closes the window.
+    void aSignalEndsTheDownloadAndClosesTheWindow()
+    {
+        platform::installInterruptHandlers();
+        const InterruptReset reset;
+        DownloadRig rig(twoStrings());
+        rig.dialog->show();
+        bool sent = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // Once the unit has the first request: many waits are still ahead.
+            if (!sent && !rig.unit.frames().empty()) {
+                sent = true;
+                ::raise(SIGTERM);
+            }
+        });
+        watch.start(5);
+        rig.retrieveShots();
+
+        QVERIFY(sent);
+        QCOMPARE(platform::interruptSignal(), int(SIGTERM));
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(rig.dialog->isHidden());
+        QVERIFY(g_pSerialPort == nullptr);
+        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+        QCOMPARE(rig.boxTexts(), QStringList());
+        QVERIFY(
+            rig.file(QStringLiteral("shots.log")).endsWith("Download interrupted by SIGTERM\n"));
+        QVERIFY(rig.frames().size() < 8);
+    }
+
+    void aSignalClosesTheIdleWindow()
+    {
+        platform::installInterruptHandlers();
+        const InterruptReset reset;
+        DownloadRig rig(twoStrings());
+        rig.dialog->show();
+        ::raise(SIGHUP);
+        QTRY_VERIFY(rig.dialog->isHidden());
+        QCOMPARE(platform::interruptSignal(), int(SIGHUP));
     }
 
     void theWindowPaintsButTakesNoInputDuringADownload()
