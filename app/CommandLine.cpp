@@ -3,6 +3,7 @@
 #include "app/AnalyzeCommand.h"
 #include "app/IniFile.h"
 #include "app/MainDlg.h"
+#include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
 
 #include <QComboBox>
@@ -34,8 +35,12 @@ const char kUsage[] = "Usage:\n"
                       "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
                       "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
                       "working directory. The report's lines are printed on standard output and\n"
-                      "every message on standard error. Exit status: 0 when the download\n"
-                      "completed, 1 when it ended early or data is missing, 2 for usage errors.\n";
+                      "every message on standard error.\n"
+                      "\n"
+                      "Exit status: 0 when the download completed, also when the unit holds no\n"
+                      "data (the message says so); 1 when it ended early or data is missing;\n"
+                      "2 for usage errors; 128 + N when signal N (Ctrl+C, SIGTERM, SIGHUP) ended\n"
+                      "it, after the port was closed.\n";
 
 struct DownloadRequest {
     int mode = MODE_NONE;
@@ -228,53 +233,38 @@ int download(const DownloadRequest &request)
         complete = dialog.LastDownloadComplete();
     }
     platform::setModalHost(nullptr);
+    if (const int signalNumber = platform::interruptSignal()) {
+        printLine(stderr, QStringLiteral("Quorvel: Download interrupted by ") +
+                              QLatin1String(platform::signalName(signalNumber)));
+        return InterruptedBase + signalNumber;
+    }
     return complete ? Complete : Incomplete;
 }
 
-} // namespace
-
-bool isCommandLineRequest(int argc, char *argv[])
+int showHelp(const QStringList &)
 {
-    if (argc < 2)
-        return false;
-    const char *first = argv[1];
-    for (const char *word : {"shots", "bfm", "ports", "analyze", "--help", "-h", "--version"}) {
-        if (std::strcmp(first, word) == 0)
-            return true;
-    }
-    return false;
+    std::fputs(kUsage, stdout);
+    return Complete;
 }
 
-int run(const QStringList &arguments)
+int showVersion(const QStringList &)
 {
-    if (arguments.size() < 2)
-        return usageError(QStringLiteral("no command given"));
-    const QString command = arguments.at(1);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
-        return Complete;
-    }
-    if (command == QLatin1String("--version")) {
-        printLine(stdout, QStringLiteral("Quorvel " QUORVEL_VERSION));
-        return Complete;
-    }
-    if (command == QLatin1String("analyze"))
-        return analyze(arguments.mid(2));
-    if (command == QLatin1String("ports")) {
-        if (arguments.size() > 2)
-            return usageError(QStringLiteral("'ports' takes no options"));
-        return listPorts();
-    }
+    printLine(stdout, QStringLiteral("Quorvel " QUORVEL_VERSION));
+    return Complete;
+}
 
+int listPortsCommand(const QStringList &options)
+{
+    if (!options.isEmpty())
+        return usageError(QStringLiteral("'ports' takes no options"));
+    return listPorts();
+}
+
+int downloadCommand(int mode, const QStringList &arguments)
+{
     DownloadRequest request;
-    if (command == QLatin1String("shots"))
-        request.mode = MODE_SHOTS;
-    else if (command == QLatin1String("bfm"))
-        request.mode = MODE_BFM;
-    else
-        return usageError(QStringLiteral("unknown command '%1'").arg(command));
-
-    for (int i = 2; i < arguments.size(); ++i) {
+    request.mode = mode;
+    for (int i = 0; i < arguments.size(); ++i) {
         const QString option = arguments.at(i);
         auto value = [&](QString &into) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
@@ -304,6 +294,50 @@ int run(const QStringList &arguments)
     if (request.port.contains(QLatin1Char(':')))
         return usageError(QStringLiteral("a device name cannot contain ':'"));
     return download(request);
+}
+
+int shotsCommand(const QStringList &options)
+{
+    return downloadCommand(MODE_SHOTS, options);
+}
+
+int bfmCommand(const QStringList &options)
+{
+    return downloadCommand(MODE_BFM, options);
+}
+
+// Every form the command line knows, by its first word; anything else is a
+// usage error.
+struct Command {
+    const char *name;
+    int (*run)(const QStringList &options);
+};
+constexpr Command kCommands[] = {
+    {"shots", shotsCommand}, {"bfm", bfmCommand}, {"ports", listPortsCommand}, {"analyze", analyze},
+    {"--help", showHelp},    {"-h", showHelp},    {"--version", showVersion},
+};
+
+} // namespace
+
+bool isCommandLineRequest(int argc, char *argv[])
+{
+    // The window takes no arguments. Whatever is given is for the command
+    // line, which refuses what it does not know: a mistyped command must not
+    // open a window that, on a machine without a screen, nobody would see.
+    (void)argv;
+    return argc > 1;
+}
+
+int run(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return usageError(QStringLiteral("no command given"));
+    const QString name = arguments.at(1);
+    for (const Command &command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments.mid(2));
+    }
+    return usageError(QStringLiteral("unknown command '%1'").arg(name));
 }
 
 } // namespace commandline

@@ -9,17 +9,19 @@
 //   Quorvel --help | --version
 //
 // Record list lines go to standard output, message boxes to standard error
-// as "CAPTION: TEXT". Exit status: 0 complete, 1 ended early or data
-// missing, 2 usage errors.
+// as "CAPTION: TEXT". Exit status: 0 complete (a unit that holds no data
+// included), 1 ended early or data missing, 2 usage errors, 128 + N ended
+// by signal N.
 
 #include <QStringList>
 
 namespace commandline
 {
 
-enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2 };
+enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2, InterruptedBase = 128 };
 
-// True when the arguments ask for the command line rather than the window.
+// True when the arguments ask for the command line rather than the window:
+// whenever there are any.
 bool isCommandLineRequest(int argc, char *argv[]);
 // Runs the request; a QApplication must exist.
 int run(const QStringList &arguments);

@@ -7,6 +7,7 @@
 #include "app/ProgramIcon.h"
 #include "download/MemoryImage.h"
 #include "export/ExportSetup.h"
+#include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "platform/MsClock.h"
 #include "platform/ShellLaunch.h"
@@ -26,10 +27,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -127,13 +130,16 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+// The loop of the wait in progress, which an interruption ends.
+QEventLoop *g_waitLoop = nullptr;
+
 // Long waits of a download keep the window painting and answering the
 // window manager; user input to the window is dropped by the event filter.
 void waitWhileWindowPaints(std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
     const auto remaining = ceil<milliseconds>(deadline - steady_clock::now());
-    if (remaining.count() <= 0)
+    if (remaining.count() <= 0 || platform::interruptSignal() != 0)
         return;
     QEventLoop loop;
     QTimer timer;
@@ -141,7 +147,9 @@ void waitWhileWindowPaints(std::chrono::steady_clock::time_point deadline)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(std::min<long long>(remaining.count(), INT32_MAX)));
+    QEventLoop *const outer = std::exchange(g_waitLoop, &loop);
     loop.exec();
+    g_waitLoop = outer;
 }
 
 } // namespace
@@ -161,6 +169,17 @@ CMainDlg::CMainDlg(QWidget *parent) : QDialog(parent)
     platform::setMainWindow(this);
     platform::setWaitHandler(waitWhileWindowPaints);
     qApp->installEventFilter(this);
+
+    // A signal (or the session's end) reaches the window through the
+    // interruption's descriptor, which stays readable from then on.
+    const int wake = platform::interruptWakeDescriptor();
+    if (wake >= 0) {
+        auto *notifier = new QSocketNotifier(wake, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+            notifier->setEnabled(false);
+            OnInterrupted();
+        });
+    }
 }
 
 CMainDlg::~CMainDlg()
@@ -412,6 +431,9 @@ void CMainDlg::DispatchCommand(int id)
     }
     if (id == IDC_RETRIEVE_SHOTS || id == IDC_DOWNLOAD_BFM)
         UpdateAnalyzeOffer();
+    // Interrupted meanwhile: the window closes now that the handler is done.
+    if (platform::interruptSignal() != 0)
+        OnExit();
 }
 
 void CMainDlg::UpdateAnalyzeOffer()
@@ -434,6 +456,19 @@ CAnalysisWnd *CMainDlg::OnAnalyze(const QString &csvPath)
     m_pAnalysisWnd->raise();
     m_pAnalysisWnd->activateWindow();
     return m_pAnalysisWnd;
+}
+
+void CMainDlg::OnInterrupted()
+{
+    // A running handler goes first: its waits end at once (a download ends
+    // as on a line that has gone away), and DispatchCommand closes the
+    // window after it.
+    if (m_bInCommand) {
+        if (g_waitLoop)
+            g_waitLoop->quit();
+        return;
+    }
+    OnExit();
 }
 
 void CMainDlg::OnExit()

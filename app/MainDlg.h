@@ -183,6 +183,9 @@ private:
     bool CloseResultFile(ExclusiveTextFile &file);
     void SetDownloading(bool downloading);
     void EndDialog(int result);
+    // The program was interrupted (a signal, the session ending): a running
+    // download ends, then the window closes.
+    void OnInterrupted();
 
     std::map<int, QWidget *> m_controls;
     QCheckBox *m_ctlDebugData = nullptr;

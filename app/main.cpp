@@ -2,8 +2,13 @@
 #include "app/DownloadApp.h"
 #include "app/ProgramIcon.h"
 #include "export/ExportSetup.h"
+#include "platform/Interruption.h"
 
 #include <QApplication>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +26,10 @@ void quietQtDiagnostics(QtMsgType type, const QMessageLogContext &, const QStrin
 
 int main(int argc, char *argv[])
 {
+    // Ctrl+C, SIGTERM and SIGHUP end a download as a vanished line does, so
+    // that the port is closed and the files say how they end.
+    platform::installInterruptHandlers();
+
     const bool commandLine = commandline::isCommandLineRequest(argc, argv);
     // The command line needs no display and shows no window.
     if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -33,11 +42,23 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
 
-    if (commandLine)
-        return commandline::run(QApplication::arguments());
+    if (commandLine) {
+        const int status = commandline::run(QApplication::arguments());
+        const int signalNumber = platform::interruptSignal();
+        return signalNumber ? commandline::InterruptedBase + signalNumber : status;
+    }
+
+#if QT_CONFIG(sessionmanager)
+    // The session is ending: a download ends and the window closes as on
+    // the SIGTERM that would follow.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager &) { platform::requestInterrupt(SIGTERM); });
+#endif
 
     CDownloadApp theApp;
     theApp.InitInstance();
+    if (const int signalNumber = platform::interruptSignal())
+        return commandline::InterruptedBase + signalNumber;
     // Spreadsheet windows and report viewers that the export opened belong to
     // the user now, as programs started for them would: they stay until closed.
     if (SpreadsheetWindowsOpen() || ReportViewersOpen())

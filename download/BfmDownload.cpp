@@ -8,6 +8,7 @@
 #include "download/DownloadFiles.h"
 #include "download/MemoryImage.h"
 #include "download/TextFormat.h"
+#include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
 
@@ -35,10 +36,13 @@ int CMainDlg::DownloadBfm()
             // the closing exchange, whose answer nothing uses, must not throw it
             // away: the curve is written first and the failure reported after it.
             std::optional<CSerialException> endFailure;
+            std::optional<platform::Interrupted> endInterrupted;
             try {
                 EndDownload();
             } catch (const CSerialException &error) {
                 endFailure = error;
+            } catch (const platform::Interrupted &interruption) {
+                endInterrupted = interruption;
             }
 
             const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
@@ -55,12 +59,25 @@ int CMainDlg::DownloadBfm()
 
             const bool reportWritten = CloseResultFile(report);
             const bool csvWritten = CloseResultFile(csv);
+            // A unit sending garbage can claim any length; what was decoded
+            // must not pass for a complete curve.
+            if (curve.stoppedAtImageEnd)
+                platform::AfxMessageBox(
+                    QString::asprintf("The bow force record claims %d words, but the unit's memory "
+                                      "holds only %d. The curve was cut after word %d and may not "
+                                      "be a real measurement.",
+                                      int(m_pBuffer->word(4)), bfm::kWordsRead,
+                                      bfm::kWordsRead - 1),
+                    platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION);
             EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
             log.write("All Redords Processed\n");
             platform::MessageBeep();
-            m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure;
+            m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure &&
+                                      !endInterrupted && !curve.stoppedAtImageEnd;
             if (endFailure)
                 ReportSerialFailure(*endFailure, log);
+            if (endInterrupted)
+                throw *endInterrupted; // the exchange logs it
         });
     return 0;
 }

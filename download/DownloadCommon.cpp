@@ -6,6 +6,7 @@
 #include "download/DownloadFiles.h"
 #include "download/ReportFormat.h"
 #include "download/TextFormat.h"
+#include "platform/Interruption.h"
 #include "platform/LocalTime.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
@@ -57,7 +58,7 @@ bool CMainDlg::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, Exclusi
     }
     if (!report.open(reportName, &reason)) {
         logFailure(reportName, reason);
-        csv.close(); // left empty
+        CloseResultFile(csv); // left empty
         platform::AfxMessageBox(
             QStringLiteral("It Appears the TXT file is already open.  Please close"));
         return false;
@@ -93,8 +94,14 @@ void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
             exchange(log, csv, report);
     } catch (const CSerialException &error) {
         ReportSerialFailure(error, log);
+    } catch (const platform::Interrupted &interruption) {
+        // Ended as on a line that has gone away, without a box that nobody
+        // may be there to close: the log tells why the files end here.
+        log.write(std::string("Download interrupted by ") +
+                  platform::signalName(interruption.signalNumber()) + "\n");
     }
-    csv.close();
-    report.close();
+    // What an early end leaves in the files must reach the disk as well.
+    CloseResultFile(report);
+    CloseResultFile(csv);
     FinishDownload(log);
 }

@@ -5,10 +5,12 @@
 
 #include "app/MainDlg.h"
 #include "download/MemoryImage.h"
+#include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialPort.h"
 
 #include <QListWidget>
+#include <QPointer>
 
 namespace
 {
@@ -50,12 +52,31 @@ int CMainDlg::RunDownload()
     }
     m_strCsvPath = *chosen;
 
-    // Input to the window is dropped until the download has ended, also when
-    // an error escapes it.
-    struct DownloadingScope {
+    // Whatever ends the download, an error that escapes it included: the
+    // buttons come back, the port is closed and input is taken again.
+    // Disabling the focused download button moves the focus on, as far as
+    // "E&xit", where the next Enter would end the program; it goes back to
+    // the control that had it.
+    struct DownloadScope {
         CMainDlg *dialog;
-        explicit DownloadingScope(CMainDlg *d) : dialog(d) { dialog->SetDownloading(true); }
-        ~DownloadingScope() { dialog->SetDownloading(false); }
+        QPointer<QWidget> focus;
+        explicit DownloadScope(CMainDlg *d) : dialog(d), focus(d->focusWidget())
+        {
+            dialog->SetDownloading(true);
+        }
+        ~DownloadScope()
+        {
+            dialog->EnableDlgItem(IDC_RETRIEVE_SHOTS, true);
+            dialog->EnableDlgItem(IDC_DOWNLOAD_BFM, true);
+            dialog->EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
+            dialog->EnableDlgItem(IDC_EXPORT_EXCEL, !dialog->m_strCsvPath.isEmpty());
+            dialog->ClosePort();
+            dialog->SetDownloading(false);
+            if (focus && focus->isEnabled() && focus->isVisible())
+                focus->setFocus();
+        }
+        DownloadScope(const DownloadScope &) = delete;
+        DownloadScope &operator=(const DownloadScope &) = delete;
     } downloading(this);
     m_bLastDownloadComplete = false;
     m_ctlRecordList->clear();
@@ -69,22 +90,21 @@ int CMainDlg::RunDownload()
 
     if (!g_pSerialPort)
         OpenPort();
-    if (g_pSerialPort) {
-        EnableDlgItem(IDC_RETRIEVE_SHOTS, false);
-        EnableDlgItem(IDC_DOWNLOAD_BFM, false);
-        repaint();
+    if (!g_pSerialPort)
+        return 0;
+    EnableDlgItem(IDC_RETRIEVE_SHOTS, false);
+    EnableDlgItem(IDC_DOWNLOAD_BFM, false);
+    repaint();
 
+    try {
         CSerialPort::Delay(kSettleAfterOpenMs);
-        if (m_nMode == MODE_SHOTS)
-            RetrieveShots();
-        else if (m_nMode == MODE_BFM)
-            DownloadBfm();
+    } catch (const platform::Interrupted &) {
+        return 0; // nothing has been asked of the unit or written yet
     }
-
-    EnableDlgItem(IDC_RETRIEVE_SHOTS, true);
-    EnableDlgItem(IDC_DOWNLOAD_BFM, true);
-    EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
-    EnableDlgItem(IDC_EXPORT_EXCEL, !m_strCsvPath.isEmpty());
-    ClosePort();
+    // Each download ends an interruption of its own waits itself.
+    if (m_nMode == MODE_SHOTS)
+        RetrieveShots();
+    else if (m_nMode == MODE_BFM)
+        DownloadBfm();
     return 0;
 }

@@ -105,20 +105,23 @@ int CMainDlg::RetrieveShots()
             }
 
             if (stringsWritten == 0) {
-                report.close();
-                csv.close();
+                const bool reportWritten = CloseResultFile(report);
+                const bool csvWritten = CloseResultFile(csv);
                 platform::AfxMessageBox(QStringLiteral("Chronograph contains no shot data"),
                                         kErrorBox);
+                // A unit that holds no strings is a download that completed
+                // and found nothing, as an empty bow force record is.
+                m_bLastDownloadComplete = complete && reportWritten && csvWritten;
                 return;
             }
 
             std::vector<std::string> lines;
             if (!CloseResultFile(report)) {
-                csv.close();
+                CloseResultFile(csv);
                 return;
             }
             if (!readReportLines(kShotReport, lines)) {
-                csv.close();
+                CloseResultFile(csv);
                 platform::AfxMessageBox(QStringLiteral("A File is locked and cannot be accessed"),
                                         kErrorBox);
                 return;

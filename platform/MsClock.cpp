@@ -1,8 +1,10 @@
 #include "platform/MsClock.h"
 
-#include <cerrno>
+#include "platform/Interruption.h"
+
 #include <ctime>
 #include <mutex>
+#include <poll.h>
 
 namespace platform
 {
@@ -25,19 +27,20 @@ uint32_t TickCountMs()
 
 void SleepUntil(std::chrono::steady_clock::time_point deadline)
 {
-    // std::chrono::steady_clock is CLOCK_MONOTONIC on Linux, so its epoch is
-    // the one clock_nanosleep expects for an absolute time.
-    static_assert(std::chrono::steady_clock::is_steady);
-    const auto sinceEpoch = deadline.time_since_epoch();
-    if (sinceEpoch.count() <= 0)
-        return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-    const auto nanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);
-    timespec until{};
-    until.tv_sec = time_t(seconds.count());
-    until.tv_nsec = long(nanoseconds.count());
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // The wait also watches the interruption's descriptor, so that a signal
+    // ends it at once (a signal handled just before a plain sleep began
+    // would not).
+    pollfd wake{interruptWakeDescriptor(), POLLIN, 0};
+    for (;;) {
+        if (interruptSignal() != 0)
+            return;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const auto nanoseconds = std::chrono::ceil<std::chrono::nanoseconds>(left - seconds);
+        const timespec timeout{time_t(seconds.count()), long(nanoseconds.count())};
+        ::ppoll(&wake, wake.fd >= 0 ? 1 : 0, &timeout, nullptr);
     }
 }
 
@@ -56,7 +59,7 @@ void WaitUntil(std::chrono::steady_clock::time_point deadline)
     }
     // The handler is called outside the lock: it may run an event loop in
     // which other code installs or removes a handler.
-    if (handler && std::chrono::steady_clock::now() < deadline)
+    if (handler && interruptSignal() == 0 && std::chrono::steady_clock::now() < deadline)
         handler(deadline);
     SleepUntil(deadline);
 }

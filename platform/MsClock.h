@@ -17,9 +17,9 @@ namespace platform
 // 32-bit counter, so differences taken as uint32_t stay right across a wrap.
 uint32_t TickCountMs();
 
-// Sleeps until the monotonic clock has reached the deadline (clock_nanosleep
-// with an absolute time, so interruptions and early wake-ups cannot shorten
-// it). Returns at once when the deadline has passed.
+// Sleeps until the monotonic clock has reached the deadline (early wake-ups
+// cannot shorten it). Returns at once when the deadline has passed, and as
+// soon as the program is interrupted (platform/Interruption.h).
 void SleepUntil(std::chrono::steady_clock::time_point deadline);
 
 // A wait handler runs the caller's own wait (for example, an event loop that
@@ -31,7 +31,7 @@ void setWaitHandler(WaitHandler handler);
 
 // Waits until the deadline: through the handler when one is installed, then
 // sleeps out whatever is left, so the deadline holds even if the handler
-// returns early.
+// returns early. An interruption ends the wait at once.
 void WaitUntil(std::chrono::steady_clock::time_point deadline);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "serial/SerialPort.h"
 
+#include "platform/Interruption.h"
 #include "platform/MsClock.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialException.h"
@@ -122,6 +123,11 @@ void CSerialPort::Close()
 {
     if (m_hComm < 0)
         return;
+    // Output still queued would make close() wait for the driver's closing
+    // time (30 s by default) when it cannot leave, as under RTS/CTS flow
+    // control once the unit is switched off and drops CTS. Nothing queued
+    // at the end of a download is wanted any more.
+    ::tcflush(m_hComm, TCIOFLUSH);
     // The exclusive mode belongs to the terminal, not to this descriptor: it
     // must be dropped by hand, or the next program (or the next download)
     // could not open a line that someone else, such as a simulator, keeps
@@ -298,9 +304,11 @@ void CSerialPort::GetDefaultConfig(const std::string &port, Config &config)
 
 void CSerialPort::Delay(uint32_t ms)
 {
-    if (ms == 0)
-        return;
-    platform::WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    if (ms > 0)
+        platform::WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    // An interrupted program waits no more: the download ends here, as it
+    // does on a line that has gone away.
+    platform::throwIfInterrupted();
 }
 
 void CSerialPort::throwIfClosed() const

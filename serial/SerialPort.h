@@ -55,8 +55,8 @@ public:
     void Open(const std::string &port, uint32_t baud, int parity, uint8_t dataBits, int stopBits,
               int flowControl);
 
-    // Closes the device if it is open; never throws, does nothing on a
-    // closed port.
+    // Discards pending output and input, then closes the device if it is
+    // open; never throws, does nothing on a closed port.
     void Close();
     bool IsOpen() const { return m_hComm >= 0; }
 
@@ -98,6 +98,8 @@ public:
 
     // Returns once at least ms milliseconds have passed on the monotonic
     // clock, sleeping meanwhile (through the installed wait handler, if any).
+    // Once the program is interrupted it ends at once and throws
+    // platform::Interrupted.
     static void Delay(uint32_t ms);
 
     // The low 8 bits of the check value; 0 after every Purge.

@@ -140,6 +140,14 @@ private slots:
         QCOMPARE(rig.dialog->m_nBfmRows, 2 + 409);
         QVERIFY(rig.file(QStringLiteral("bfm.log")).contains("decoding stopped after word 413"));
         QCOMPARE(rig.frames().size(), 28);
+        // A unit that sends garbage could pass for a complete curve: the user
+        // is told, and the download counts as incomplete.
+        QCOMPARE(rig.boxTexts(),
+                 QStringList{QStringLiteral(
+                     "The bow force record claims 1000 words, but the unit's memory holds only "
+                     "414. The curve was cut after word 413 and may not be a real measurement.")});
+        QCOMPARE(rig.host.boxes.first().style, 0x1030u);
+        QVERIFY(!rig.dialog->LastDownloadComplete());
     }
 
     void aShortBlockEndsTheDownloadWithNothingDecoded()

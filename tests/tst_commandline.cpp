@@ -6,9 +6,14 @@
 
 #include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,31 +32,74 @@ struct Run {
 // tests run as the superuser.
 constexpr uid_t kNobody = 65534;
 
-Run quorvel(const QStringList &arguments, const QString &workDir,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-            bool asNobody = false)
+void start(QProcess &process, const QStringList &arguments, const QString &workDir,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+           bool asNobody = false)
 {
-    QProcess process;
-    if (asNobody) {
-        process.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(127);
-        });
-    }
     process.setWorkingDirectory(workDir);
     QProcessEnvironment env = environment;
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display by itself
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(env);
+    // A test run in the background may have been started with SIGINT
+    // ignored; the program gets the signals as a terminal would send them.
+    process.setChildProcessModifier([asNobody] {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signalNumber, SIG_DFL);
+        if (asNobody &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(127);
+    });
     process.start(QStringLiteral(QUORVEL_BINARY), arguments);
+}
+
+Run finish(QProcess &process)
+{
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
         return run;
+    }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+Run quorvel(const QStringList &arguments, const QString &workDir,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+            bool asNobody = false)
+{
+    QProcess process;
+    start(process, arguments, workDir, environment, asNobody);
+    return finish(process);
+}
+
+// As on a server, where Qt warns that XDG_RUNTIME_DIR is not set.
+QProcessEnvironment withoutRuntimeDirectory()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
+// Empty when the device is free for the next program; otherwise what holds
+// it. Root passes the exclusive mode, so the terminal is asked for it.
+QString whatHoldsTheLine(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString held;
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
+        held = QStringLiteral("left in exclusive mode");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = QStringLiteral("locked by another program");
+    ::close(fd);
+    return held;
 }
 
 sim::Scenario shots()
@@ -291,14 +339,96 @@ private slots:
             << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
         QTest::newRow("value missing") << QStringList{"shots", "--port"};
         QTest::newRow("ports with options") << QStringList{"ports", "--all"};
+        // Anything given that is no known form must never open the window,
+        // which on a machine without a screen nobody would see.
+        QTest::newRow("mistyped command")
+            << QStringList{"shot", "--port", "/dev/x", "--csv", "a.csv"};
+        QTest::newRow("unknown option alone") << QStringList{"--bogus"};
+        QTest::newRow("a window option") << QStringList{"-style", "fusion"};
+        QTest::newRow("an empty argument") << QStringList{""};
     }
     void usageErrorsEndWithStatusTwo()
     {
         QFETCH(QStringList, arguments);
-        const Run run = quorvel(arguments, m_work->path());
+        const Run run = quorvel(arguments, m_work->path(), withoutRuntimeDirectory());
         QCOMPARE(run.status, 2);
+        // The problem comes first: no diagnostics of Qt's own before it.
+        QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: ")), qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("Usage:")));
         QVERIFY(m_unit->frames().empty());
+    }
+
+    // One rule for both downloads: a unit that holds nothing is a download
+    // that completed (0); data that should be there and is not is 1.
+    void exitStatusFollowsWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<int>>("bfmWords"); // empty: a unit with nothing stored
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty unit, shots")
+            << "shots" << QList<int>{} << 0
+            << QStringLiteral("Quorvel: Chronograph contains no shot data\n");
+        QTest::newRow("empty unit, bow force") << "bfm" << QList<int>{} << 0 << QString();
+        QList<int> overlong{1000, 0, 0, 0, 0x0100};
+        while (overlong.size() < 420)
+            overlong << 0x1001;
+        QTest::newRow("bow force record longer than the memory")
+            << "bfm" << overlong << 1
+            << QStringLiteral("Quorvel: The bow force record claims 1000 words, but the unit's "
+                              "memory holds only 414. The curve was cut after word 413 and may "
+                              "not be a real measurement.\n");
+    }
+    void exitStatusFollowsWhatTheUnitHolds()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<int>, bfmWords);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        sim::Scenario scenario;
+        if (!bfmWords.isEmpty())
+            scenario.setBfmWords(std::vector<uint16_t>(bfmWords.begin(), bfmWords.end()));
+        m_unit->setScenario(scenario);
+        const Run run = quorvel({mode, "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        QCOMPARE(run.err, message);
+        QCOMPARE(run.status, status);
+        QVERIFY(m_work->readFile(QStringLiteral("out.csv")).isEmpty() == (status == 0));
+    }
+
+    // Ctrl+C, kill or a closed terminal in the middle of a download end it
+    // as a vanished line does: the port is closed (its lock and exclusive
+    // mode dropped), the log says so, and the status is 128 + the signal.
+    void aSignalEndsTheDownloadAndFreesTheLine_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+    void aSignalEndsTheDownloadAndFreesTheLine()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        QProcess process;
+        start(process, {"shots", "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        // Sent once the unit has the first request: many waits are still ahead.
+        QVERIFY(QTest::qWaitFor([&] { return !m_unit->frames().empty(); }, 60000));
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+        const Run run = finish(process);
+
+        QCOMPARE(run.status, 128 + signalNumber);
+        QCOMPARE(run.err, QStringLiteral("Quorvel: Download interrupted by %1\n").arg(name));
+        QCOMPARE(whatHoldsTheLine(m_unit->devicePath()), QString());
+        const QByteArray log = m_work->readFile(QStringLiteral("shots.log"));
+        QVERIFY2(log.endsWith(QByteArray("Download interrupted by ") + name.toLatin1() + "\n"),
+                 log.constData());
+        QVERIFY(m_unit->frames().back().bytes != std::vector<uint8_t>({0x01, 0x88}));
+
+        // The line is free: the next download completes.
+        const Run again =
+            quorvel({"shots", "--port", m_port, "--csv", "again.csv"}, m_work->path());
+        QCOMPARE(again.status, 0);
     }
 
     void portsListsTheExtraLines()
@@ -319,8 +449,9 @@ private slots:
         Run run = quorvel({"--version"}, m_work->path());
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("Quorvel ")));
-        run = quorvel({"--help"}, m_work->path());
+        run = quorvel({"--help"}, m_work->path(), withoutRuntimeDirectory());
         QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString()); // Qt's diagnostics stay off, as for the downloads
         QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
     }
 

@@ -8,6 +8,7 @@
 #include "platform/DeviceRegister.h"
 #include "platform/RecordingModalHost.h"
 #include "serial/SerialPort.h"
+#include "support/DownloadRig.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -360,6 +361,30 @@ private slots:
         auto *icon = about.findChild<QLabel *>(QStringLiteral("IDR_MAINFRAME"));
         QVERIFY(icon);
         QVERIFY(!icon->pixmap().isNull());
+    }
+
+    // The download disables the button that has the focus; the focus must not
+    // stay on "E&xit", where the next Enter would end the program.
+    void enterAfterADownloadStartedWithTheMouseStaysInTheWindow()
+    {
+        testsupport::DownloadRig rig;
+        CMainDlg &dialog = *rig.dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QPushButton *shots = button(dialog, IDC_RETRIEVE_SHOTS);
+        shots->setFocus();
+        rig.host.queueSaveAnswer(rig.work.filePath(QStringLiteral("out.csv")));
+        QTest::mouseClick(shots, Qt::LeftButton);
+        QVERIFY(dialog.LastDownloadComplete());
+        QCOMPARE(QApplication::focusWidget(), shots);
+
+        // Enter presses the focused button: a second download, whose file
+        // choice is cancelled here; the window stays.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(rig.host.saveRequests.size(), 2);
+        QCOMPARE(rig.host.boxes.last().caption, QStringLiteral("Abort Download"));
     }
 
     void iconOfTheMinimisedWindowIsCentredTruncatingTowardZero()

@@ -94,6 +94,41 @@ public:
         return received;
     }
 
+    // Writes on the port's side, without waiting, until the line takes no
+    // more: output that the far end has not read yet. Returns the bytes written.
+    int fillFromPortSide() const
+    {
+        const int flags = ::fcntl(m_slave, F_GETFL);
+        ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+        const QByteArray block(1024, 'x');
+        int written = 0;
+        for (;;) {
+            const ssize_t done = ::write(m_slave, block.constData(), size_t(block.size()));
+            if (done <= 0)
+                break;
+            written += int(done);
+        }
+        ::fcntl(m_slave, F_SETFL, flags);
+        return written;
+    }
+
+    // Everything the far end can still read, until the line stays quiet.
+    int drainAtFarEnd() const
+    {
+        int total = 0;
+        for (;;) {
+            pollfd readable{m_master, POLLIN, 0};
+            if (::poll(&readable, 1, 500) != 1 || !(readable.revents & POLLIN))
+                break;
+            char buffer[4096];
+            const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            total += int(got);
+        }
+        return total;
+    }
+
     void closeMaster()
     {
         if (m_master >= 0)
@@ -151,6 +186,7 @@ private slots:
     void readTakesWhatHasArrived();
     void hungUpLineFails();
     void purgeResetsCheckAndDiscardsInput();
+    void closeDiscardsWhatTheFarEndHasNotTaken();
     void closedPortOperationsFail_data();
     void closedPortOperationsFail();
     void getDefaultConfig();
@@ -535,6 +571,20 @@ void TestSerialPort::purgeResetsCheckAndDiscardsInput()
     QVERIFY(pty.sendFromFarEnd("\x06"));
     QCOMPARE(m_port.Read(buffer, sizeof buffer), 1u);
     QCOMPARE(buffer[0], '\x06');
+}
+
+void TestSerialPort::closeDiscardsWhatTheFarEndHasNotTaken()
+{
+    // Output that cannot leave (on a UART: CTS dropped with RTS/CTS flow
+    // control on) would make close() wait for the driver's closing time,
+    // 30 s by default. The port throws it away before it closes.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    openAsTheProgramDoes(m_port, pty.path(), CSerialPort::CtsRtsFlowControl);
+    const int queued = pty.fillFromPortSide();
+    QVERIFY(queued > 0);
+    m_port.Close();
+    QVERIFY2(pty.drainAtFarEnd() < queued, "the queued output was still delivered");
 }
 
 void TestSerialPort::closedPortOperationsFail_data()

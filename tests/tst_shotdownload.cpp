@@ -3,16 +3,23 @@
 // the record list, the boxes and the buttons.
 
 #include "download/MemoryImage.h"
+#include "platform/Interruption.h"
 #include "serial/SerialPort.h"
 #include "support/DownloadRig.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +67,57 @@ QByteArray golden(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("missing golden file ") + name.toLatin1();
     return file.readAll();
+}
+
+// Forgets an interruption that a test caused.
+struct InterruptReset {
+    InterruptReset() = default;
+    InterruptReset(const InterruptReset &) = delete;
+    InterruptReset &operator=(const InterruptReset &) = delete;
+    ~InterruptReset() { platform::resetInterruptForTesting(); }
+};
+
+// Limits the size of the files this process writes, as a full disk would,
+// for its lifetime; SIGXFSZ is ignored meanwhile so that writes fail instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
+
+// Empty when the device is free for the next program; otherwise what holds
+// it. Root passes the exclusive mode, so the terminal is asked for it.
+QString whatHoldsTheLine(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString held;
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
+        held = QStringLiteral("left in exclusive mode");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = QStringLiteral("locked by another program");
+    ::close(fd);
+    return held;
 }
 
 } // namespace
@@ -164,6 +222,7 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<bool>("filesWritten");
         QTest::addColumn<QString>("lastFrame");
+        QTest::addColumn<bool>("complete"); // nothing that the unit holds is missing
 
         const QString attempt =
             QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\n");
@@ -172,29 +231,30 @@ private slots:
         silent.noEnqAnswer = true;
         QTest::newRow("no answer")
             << twoStrings() << silent << "out.csv"
-            << "ERROR: Device not ready." << 0x1030u << attempt + enq << false << "05";
+            << "ERROR: Device not ready." << 0x1030u << attempt + enq << false << "05" << false;
         sim::Faults nak;
         nak.enqAnswer = 0x15;
         QTest::newRow("15 instead of ACK")
             << twoStrings() << nak << "out.csv"
             << "ACK not received: 15" << 0x1010u
-            << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05";
+            << attempt + enq + QStringLiteral("ACK not received: 15\n") << false << "05" << false;
         QTest::newRow("CSV cannot be opened")
             << twoStrings() << sim::Faults{} << "no such folder/out.csv"
             << "It Appears the Excel file is already open.  Please close" << 0x30u
             << attempt + enq +
                    QStringLiteral(
                        "Cannot open $CWD/no such folder/out.csv: No such file or directory\n")
-            << false << "05";
+            << false << "05" << false;
         sim::Faults shortDirectory;
         shortDirectory.shortAnswers = {{0x0080, 31}};
-        QTest::newRow("short directory block") << twoStrings() << shortDirectory << "out.csv"
-                                               << "Address 0080: 31 bytes received." << 0x1010u
-                                               << attempt + enq << true << "04 8F 00 80 00";
+        QTest::newRow("short directory block")
+            << twoStrings() << shortDirectory << "out.csv"
+            << "Address 0080: 31 bytes received." << 0x1010u << attempt + enq << true
+            << "04 8F 00 80 00" << false;
         sim::Scenario empty;
         QTest::newRow("no strings") << empty << sim::Faults{} << "out.csv"
                                     << "Chronograph contains no shot data" << 0x1010u
-                                    << attempt + enq << true << "04 8F 00 A0 00";
+                                    << attempt + enq << true << "04 8F 00 A0 00" << true;
     }
     void failuresAreReportedAndLeaveTheFilesAsSaid()
     {
@@ -206,6 +266,7 @@ private slots:
         QFETCH(QString, log);
         QFETCH(bool, filesWritten);
         QFETCH(QString, lastFrame);
+        QFETCH(bool, complete);
 
         DownloadRig rig(scenario, faults);
         rig.retrieveShots(csvName);
@@ -217,7 +278,8 @@ private slots:
                  QString(log).replace(QStringLiteral("$CWD"), rig.work.path()));
         QCOMPARE(rig.frames().last(), lastFrame);
         QCOMPARE(rig.listLines(), QStringList());
-        QVERIFY(!rig.dialog->LastDownloadComplete());
+        // An empty unit is a download that completed and found nothing.
+        QCOMPARE(rig.dialog->LastDownloadComplete(), complete);
         QVERIFY(g_pSerialPort == nullptr);
         if (filesWritten) {
             // The report holds its three header lines only; the CSV is empty.
@@ -297,6 +359,64 @@ private slots:
         // The unit answered the ENQ and got nothing more.
         QCOMPARE(rig.frames(), QStringList{QStringLiteral("05")});
         QVERIFY(!rig.dialog->LastDownloadComplete());
+    }
+
+    // A full disk shows when a file is closed. Every way out of a download
+    // that has written to a file closes it with that check. The limit on the
+    // size of files stands for the full disk (writes fail with EFBIG).
+    void aFullDiskIsReportedOnEveryWayOut_data()
+    {
+        QTest::addColumn<bool>("bowForce");
+        QTest::addColumn<sim::Scenario>("scenario");
+        QTest::addColumn<sim::Faults>("faults");
+        QTest::addColumn<QString>("otherBox"); // the box of the download itself, if any
+        QTest::addColumn<QStringList>("lost"); // the files reported as not written
+
+        QTest::newRow("shots complete") << false << twoStrings() << sim::Faults{} << QString()
+                                        << QStringList{"shots.txt", "out.csv"};
+        QTest::newRow("empty unit")
+            << false << sim::Scenario{} << sim::Faults{}
+            << QStringLiteral("Chronograph contains no shot data") << QStringList{"shots.txt"};
+        sim::Faults hangUp;
+        hangUp.hangUpAfterFrames = 5; // during the second string
+        QTest::newRow("line gone after the first string")
+            << false << twoStrings() << hangUp << QString() << QStringList{"shots.txt", "out.csv"};
+        sim::Scenario curve;
+        curve.setBfmWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
+        sim::Faults shortBlock;
+        shortBlock.shortAnswers = {{0x0160, 10}};
+        QTest::newRow("bow force block short")
+            << true << curve << shortBlock << QStringLiteral("Address 0160: 10 bytes received.")
+            << QStringList{"bfm.txt"};
+    }
+    void aFullDiskIsReportedOnEveryWayOut()
+    {
+        QFETCH(bool, bowForce);
+        QFETCH(sim::Scenario, scenario);
+        QFETCH(sim::Faults, faults);
+        QFETCH(QString, otherBox);
+        QFETCH(QStringList, lost);
+
+        DownloadRig rig(scenario, faults);
+        {
+            FileSizeLimit full(0);
+            if (bowForce)
+                rig.downloadBfm();
+            else
+                rig.retrieveShots();
+        }
+        QStringList writeBoxes = rig.boxTexts().filter(QStringLiteral("Could not write "));
+        for (const QString &name : lost) {
+            const QStringList matching = writeBoxes.filter(name);
+            QVERIFY2(matching.size() == 1, qPrintable(name + QStringLiteral(" not reported")));
+            QVERIFY(matching.first().endsWith(QStringLiteral(": File too large")));
+            writeBoxes.removeOne(matching.first());
+        }
+        QCOMPARE(writeBoxes, QStringList());
+        if (!otherBox.isEmpty())
+            QVERIFY(rig.boxTexts().contains(otherBox));
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(g_pSerialPort == nullptr);
     }
 
     void extraBytesAfterTheAckAreThrownAway()
@@ -425,6 +545,67 @@ private slots:
         QVERIFY(g_pSerialPort == nullptr);
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+    }
+
+    void anErrorEscapingTheDownloadStillRestoresTheWindowAndClosesThePort()
+    {
+        DownloadRig rig(twoStrings());
+        // Anything but a serial failure, here from the list's observer while
+        // the port is still open.
+        rig.dialog->onRecordLine = [](const QString &) {
+            throw std::runtime_error("the list observer failed");
+        };
+        rig.retrieveShots();
+
+        QCOMPARE(rig.boxTexts(), QStringList{QStringLiteral("the list observer failed")});
+        QVERIFY(g_pSerialPort == nullptr);
+        QVERIFY(!rig.dialog->IsDownloading());
+        for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
+            QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
+        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+    }
+
+    // A signal to the window's process (kill, or the session ending) ends a
+    // download as a vanished line does, then closes the window.
+    void aSignalEndsTheDownloadAndClosesTheWindow()
+    {
+        platform::installInterruptHandlers();
+        const InterruptReset reset;
+        DownloadRig rig(twoStrings());
+        rig.dialog->show();
+        bool sent = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // Once the unit has the first request: many waits are still ahead.
+            if (!sent && !rig.unit.frames().empty()) {
+                sent = true;
+                ::raise(SIGTERM);
+            }
+        });
+        watch.start(5);
+        rig.retrieveShots();
+
+        QVERIFY(sent);
+        QCOMPARE(platform::interruptSignal(), int(SIGTERM));
+        QVERIFY(!rig.dialog->LastDownloadComplete());
+        QVERIFY(rig.dialog->isHidden());
+        QVERIFY(g_pSerialPort == nullptr);
+        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+        QCOMPARE(rig.boxTexts(), QStringList());
+        QVERIFY(
+            rig.file(QStringLiteral("shots.log")).endsWith("Download interrupted by SIGTERM\n"));
+        QVERIFY(rig.frames().size() < 8);
+    }
+
+    void aSignalClosesTheIdleWindow()
+    {
+        platform::installInterruptHandlers();
+        const InterruptReset reset;
+        DownloadRig rig(twoStrings());
+        rig.dialog->show();
+        ::raise(SIGHUP);
+        QTRY_VERIFY(rig.dialog->isHidden());
+        QCOMPARE(platform::interruptSignal(), int(SIGHUP));
     }
 
     void theWindowPaintsButTakesNoInputDuringADownload()
