@@ -147,6 +147,9 @@ for m in "${binds[@]}"; do
     mountpoint -q "$root/$m" && fail "$root/$m is already a mount point"
     mkdir -p "$root/$m"
     mount --bind "/$m" "$root/$m"
+    # Where the machine's mounts are shared, a mount inside this one (and its
+    # unmounting) would otherwise show up in the machine's own /dev too.
+    mount --make-private "$root/$m"
 done
 
 # As a new machine's root user would: a clean environment, so neither DISPLAY
@@ -197,7 +200,7 @@ fi
 say "passed: $shot_rows shot rows in shots.csv, $bfm_rows bow force rows in bfm.csv"
 # The parts of the inner run, told apart by the first line of the build's
 # progress and run.sh's line about the simulator.
-t_build=$(awk '$2 ~ /^\[ *[0-9]+%\]$/ { print $1; exit }' "$log")
+t_build=$(awk '/^ *[0-9]+ \[ *[0-9]+%\]/ { print $1; exit }' "$log")
 t_sim=$(awk '/Simulated chronograph on/ { print $1; exit }' "$log")
 say "root creation ${t_root} s; inside: packages and configure ${t_build:-?} s," \
     "build $((${t_sim:-0} - ${t_build:-0})) s, downloads $((t_inner - ${t_sim:-0})) s"
