@@ -56,10 +56,8 @@ mounts_below_top() {
 
 # The processes whose root directory is the new root.
 processes_inside() {
-    local p
-    for p in /proc/[0-9]*; do
-        if [ "$(readlink "$p/root" 2> /dev/null)" = "$root" ]; then echo "${p#/proc/}"; fi
-    done
+    find /proc -mindepth 2 -maxdepth 2 -name root -lname "$root" 2> /dev/null |
+        cut -d / -f 3
 }
 
 # Runs a step in the background and waits for it, so that a signal is acted
@@ -127,9 +125,9 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+trap 'say "interrupted" >&2; exit 130' INT
+trap 'say "terminated" >&2; exit 143' TERM
+trap 'say "hung up" >&2; exit 129' HUP
 
 available=$(df --output=avail -k "$top" | tail -n 1)
 [ "$available" -ge $((3 * 1024 * 1024)) ] || fail "less than 3 GB free under $top"
