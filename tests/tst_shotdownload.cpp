@@ -140,7 +140,7 @@ private slots:
             strings.push_back({250.0f + i});
         sim::Scenario scenario;
         scenario.setShotStrings(strings);
-        DownloadRig rig(scenario, {}, 15);
+        DownloadRig rig(scenario, {}, kShortestReadWaitMs);
         rig.retrieveShots();
         const QStringList lines = rig.listLines();
         QVERIFY(lines.contains(QStringLiteral("STRING 01")));
