@@ -84,6 +84,8 @@ cleanup() {
     local pids tries=0
     pids=$(processes_inside)
     if [ -n "$pids" ]; then
+        say "stopping what still runs in the root:" \
+            "$(ps -o comm= -p "${pids//$'\n'/,}" | tr '\n' ' ')"
         # shellcheck disable=SC2086 # one word per process
         kill -TERM $pids 2> /dev/null
         while [ -n "$(processes_inside)" ] && [ $tries -lt 50 ]; do
@@ -119,6 +121,7 @@ cleanup() {
         say "NOT removing $top: still mounted: $left" >&2
         [ "$status" = 0 ] && status=1
     else
+        say "removing $top"
         rm -rf --one-file-system "$top"
     fi
     say "elapsed $((SECONDS - start)) s in all"
