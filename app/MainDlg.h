@@ -58,8 +58,10 @@ public:
     void OnSysCommand(unsigned commandId, unsigned extra);
     void OnExit();
     QIcon OnQueryDragIcon() const { return m_hIcon; }
-    // Where the icon of a minimised window goes (truncating like the
-    // original arithmetic: a 0 x 0 client area puts a 32 x 32 icon at -15,-15).
+    // Where the icon of a minimised window goes: centred in the client area,
+    // an odd leftover pixel going to the left and top, and integer division
+    // truncating toward zero (so a 0 x 0 client area puts a 32 x 32 icon at
+    // -15,-15, not -16,-16).
     static QPoint IconPosition(QSize client, QSize icon);
 
     // Exchanges the "Debug Data" tick with m_bDebugData; true: control to member.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The machine's register of serial devices, as the Windows registry key
-// Hardware\DeviceMap\SerialComm presents it: one value per device, named
+// The machine's register of serial devices, read through the registry key
+// Hardware\DeviceMap\SerialComm (see Registry.h): one value per device, named
 // "\Device\" and a friendly name, holding the path by which the device is
 // opened (/dev/ttyUSB0).
 
@@ -18,8 +18,8 @@ struct SerialDevice {
     std::string devicePath; // "/dev/ttyUSB0"
 };
 
-// Value names are at most this long, as the registry's name buffer of 260
-// characters allows; longer names are cut here, so that every name the key
+// Value names are at most this long, so that a name fits a buffer of 260
+// characters with its terminating zero; longer names are cut here, so that every name the key
 // enumerates also finds its value.
 constexpr std::size_t kMaxValueNameLength = 259;
 
@@ -44,7 +44,8 @@ void setSerialDeviceSourceForTesting(std::function<std::vector<SerialDevice>()> 
 // Path order as people count: runs of digits compare by their value.
 bool naturalPathLess(std::string_view a, std::string_view b);
 
-// The platform family that GetVersionExA would report: always the NT family.
+// The platform family, which decides how the port list reads the register:
+// always VER_PLATFORM_WIN32_NT, whose reading opens the key first.
 constexpr int VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr int VER_PLATFORM_WIN32_NT = 2;
 int VersionPlatformId();

@@ -14,9 +14,9 @@ class QWidget;
 namespace platform
 {
 
-// Box styles and answers keep the numeric values the unit's first desktop
-// program used, so the callers read like the original and tests can compare
-// the exact flags.
+// Box styles and answers are bit values, so that a caller combines a button
+// set and an icon in one argument and tests can compare the exact flags that
+// a box was asked for.
 enum : unsigned {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,

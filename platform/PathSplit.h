@@ -1,7 +1,7 @@
 #pragma once
 
-// The path helpers of the Windows run-time library that the settings file
-// relies on, rebuilt for bytes: no locale, no code page.
+// The path helpers that finding the settings file relies on, on bytes: no
+// locale, no code page.
 
 #include <string>
 #include <string_view>
@@ -16,15 +16,16 @@ struct PathParts {
     std::string ext;   // from that last dot (included) to the end, else empty
 };
 
-// Splits a path as _splitpath does; both '/' and '\' separate directories.
+// Splits a path into drive, directory, name and extension; both '/' and '\'
+// separate directories.
 PathParts splitPath(std::string_view path);
 
-// Lower-cases the letters A to Z and leaves every other byte as it is, as
-// _strlwr does in the "C" locale (accented letters keep their case).
+// Lower-cases the letters A to Z and leaves every other byte as it is,
+// whatever the locale (accented letters keep their case).
 void lowerCaseAscii(char *text);
 
-// Compares two names as the Windows file system and registry do for the
-// letters A to Z: without regard to case; all other bytes must be equal.
+// Compares two names without regard to case for the letters A to Z, as
+// settings and register names are matched; all other bytes must be equal.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace platform

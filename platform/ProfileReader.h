@@ -1,7 +1,6 @@
 #pragma once
 
-// Integer lookups in INI files with the rules of the Windows profile
-// functions, for the settings file "Quorvel.ini":
+// Integer lookups in INI files, for the settings file "Quorvel.ini":
 // - a line "[name]" opens a section; "key=value" gives a key within it;
 //   lines starting with ';' are comments; LF, CR LF and CR line ends;
 // - section and key names match without regard to case (A to Z); blanks
@@ -17,19 +16,18 @@
 namespace platform
 {
 
-// The value of the key, read as Windows reads it: leading blanks, an optional
-// sign, then decimal digits or "0x" and hexadecimal digits, up to the first
-// other character (" 12" and "12abc" give 12, "abc" 0, "-5" -5). Numbers
-// beyond 32 bits wrap around as on Windows. The default when the file, the
-// section or the key does not exist, or the value is empty.
+// The value of the key: leading blanks, an optional sign, then decimal digits
+// or "0x" and hexadecimal digits, up to the first other character (" 12" and
+// "12abc" give 12, "abc" 0, "-5" -5). Numbers beyond 32 bits wrap around
+// (taken modulo 2^32). The default when the file, the section or the key
+// does not exist, or the value is empty.
 //
 // Linux file names tell case apart: the directory is taken exactly as given,
 // and only the file's own name is matched without regard to case, an exact
 // match first. Only a regular file is read; a named pipe, a device or a
 // directory of the name counts as no file. A path without any directory is
 // looked up in the user's configuration directory ($XDG_CONFIG_HOME, else
-// ~/.config), the place Windows reserves for such files being its own
-// directory.
+// ~/.config), the place where a user's settings files belong on this desktop.
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path);
 
 // The existing entry that the path names when its last part, the name, is

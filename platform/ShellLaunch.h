@@ -1,9 +1,9 @@
 #pragma once
 
-// Starting the editor and the spreadsheet program on a file, as the Windows
-// shell's "open" does for "notepad.exe" and "excel.exe". On this desktop they
-// are the default applications for plain text and for CSV files, found and
-// started through GIO. File names reach the program as arguments of their
+// Starting the editor and the spreadsheet program on a file. The callers name
+// them "notepad.exe" and "excel.exe"; on this desktop they are the default
+// applications for plain text and for CSV files, found and started through
+// GIO. File names reach the program as arguments of their
 // own, never through a shell, so no name can change what is run.
 
 #include <QString>
@@ -28,7 +28,7 @@ enum : std::intptr_t {
 
 // Opens: operation "open" (any case, or null); file "notepad.exe" (the
 // desktop's application for text/plain) or "excel.exe" (for text/csv), any
-// case, ".exe" optional; parameters split as the Windows shell splits them,
+// case, ".exe" optional; parameters split as SplitParameters splits them,
 // each a file name, resolved against the directory (the working directory
 // when empty). Empty parameters start the program without a file. Without an
 // application for CSV files, "excel.exe" hands each file to the spreadsheet
@@ -46,8 +46,9 @@ std::intptr_t ShellExecuteWithArguments(void *owner, const char *operation, cons
                                         const std::vector<std::string> &arguments,
                                         const char *directory, int showCommand);
 
-// Splits a parameter string into arguments as the Windows shell does
-// (CommandLineToArgvW): blanks and tabs separate outside quotes; quotes group
+// Splits a parameter string into arguments, so that a path with blanks can be
+// passed in quotes and a path written with backslashes keeps them: blanks
+// and tabs separate outside quotes; quotes group
 // and are removed; 2n backslashes before a quote give n backslashes, 2n+1
 // give n and a literal quote; other backslashes stay as they are.
 std::vector<std::string> splitCommandLineArguments(const std::string &commandLine);

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs what Quorvel needs to build, run and test on Debian 12.
+# Every package used is named here, including those that Debian only
+# recommends (install is without Recommends) and those a desktop machine
+# usually has anyway: scripts/check-fresh.sh proves the list on a root that
+# holds nothing but the base system and apt.
 set -euo pipefail
 packages=(
+  # build
   cmake g++ make pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
+  # Qt Charts' CMake package looks for Qt6OpenGL, a Recommends of qt6-base-dev
+  libqt6opengl6-dev
   libglib2.0-dev libxlsxwriter-dev libminizip-dev
-  fonts-dejavu-core
+  # run: Qt's platform plugins (xcb for the window), the MIME database through
+  # which GIO finds the default text editor and spreadsheet, a font
+  qt6-qpa-plugins shared-mime-info fonts-dejavu-core
+  # tests: the German and French locales, reading an .xlsx back
   locales-all unzip
 )
 if [ "${QUORVEL_WITH_FUZZ:-0}" = 1 ]; then

@@ -5,7 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" "$here/build"
+# Only what runs here: the tests are built by scripts/test.sh.
+QUORVEL_BUILD_TARGETS="Quorvel quorvel-sim" "$here/scripts/build.sh" "$here/build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-demo.XXXXXX")
 cd "$work"

@@ -1,9 +1,9 @@
 #include "download/BfmDecoder.h"
 #include "download/MemoryImage.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
-#include <clocale>
 #include <string>
 
 using namespace bfm;
@@ -212,11 +212,12 @@ private slots:
     {
         QFETCH(QByteArray, locale);
         const MemoryImage image = imageWithWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
-        const std::string previous = std::setlocale(LC_ALL, nullptr);
-        QVERIFY2(std::setlocale(LC_ALL, locale.constData()),
-                 "locale not installed (Debian: locales-all)");
-        const BfmResult result = decodeBfm(image, false);
-        std::setlocale(LC_ALL, previous.c_str());
+        BfmResult result;
+        {
+            const testsupport::ScopedProcessLocale scope(locale.constData());
+            QVERIFY2(scope.ok(), "locale not installed (Debian: locales-all)");
+            result = decodeBfm(image, false);
+        }
         QCOMPARE(toStringList(result.reportLines),
                  (QStringList{"0001:  28.0,  0.00", "0002:  28.1, 12.30", "0003:  28.0, -12.30"}));
         QCOMPARE(QString::fromStdString(result.csvLines.back()),

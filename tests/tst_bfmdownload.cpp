@@ -132,7 +132,7 @@ private slots:
         std::vector<uint16_t> words{1000, 0, 0, 0, 0x0100};
         while (words.size() < 420)
             words.push_back(0x1001); // 0.1 lb, 0.1 inch further on
-        DownloadRig rig(bfmWords(words), {}, 15);
+        DownloadRig rig(bfmWords(words), {}, kShortestReadWaitMs);
         rig.downloadBfm();
         const QStringList lines = rig.listLines();
         QCOMPARE(lines.size(), 414 - 4);

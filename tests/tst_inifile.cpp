@@ -68,8 +68,8 @@ class TestIniFile : public QObject
     Q_OBJECT
 
 private slots:
-    void valueIsReadAsWindowsReadsIt_data();
-    void valueIsReadAsWindowsReadsIt();
+    void leadingNumberOfTheValueIsRead_data();
+    void leadingNumberOfTheValueIsRead();
     void fileLayoutRules_data();
     void fileLayoutRules();
     void oddFilesGiveDefaultsWithoutHarm();
@@ -85,12 +85,12 @@ private slots:
     void rootDirectoryGetsDoubleSeparator();
     void unusableWorkingDirectoryFallsBackToBareName_data();
     void unusableWorkingDirectoryFallsBackToBareName();
-    void splitPathAsTheRuntimeLibrary_data();
-    void splitPathAsTheRuntimeLibrary();
+    void splitPathIntoItsParts_data();
+    void splitPathIntoItsParts();
     void lowerCasingTouchesOnlyAsciiLetters();
 };
 
-void TestIniFile::valueIsReadAsWindowsReadsIt_data()
+void TestIniFile::leadingNumberOfTheValueIsRead_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("expected");
@@ -119,7 +119,7 @@ void TestIniFile::valueIsReadAsWindowsReadsIt_data()
     QTest::newRow("blanks only give default") << QByteArray("   ") << 625;
 }
 
-void TestIniFile::valueIsReadAsWindowsReadsIt()
+void TestIniFile::leadingNumberOfTheValueIsRead()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
@@ -392,14 +392,15 @@ void TestIniFile::unusableWorkingDirectoryFallsBackToBareName()
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
 }
 
-void TestIniFile::splitPathAsTheRuntimeLibrary_data()
+void TestIniFile::splitPathIntoItsParts_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("parts"); // drive, dir, fname, ext
-    QTest::newRow("windows") << "C:\\Tools\\Download\\Quorvel.ini"
-                             << QStringList{"C:", "\\Tools\\Download\\", "Quorvel", ".ini"};
-    QTest::newRow("linux") << "/home/Ann/Quorvel.ini"
-                           << QStringList{"", "/home/Ann/", "Quorvel", ".ini"};
+    QTest::newRow("drive and backslashes")
+        << "C:\\Tools\\Download\\Quorvel.ini"
+        << QStringList{"C:", "\\Tools\\Download\\", "Quorvel", ".ini"};
+    QTest::newRow("slashes") << "/home/Ann/Quorvel.ini"
+                             << QStringList{"", "/home/Ann/", "Quorvel", ".ini"};
     QTest::newRow("mixed separators") << "/a\\b/c" << QStringList{"", "/a\\b/", "c", ""};
     QTest::newRow("bare name") << "Quorvel.ini" << QStringList{"", "", "Quorvel", ".ini"};
     QTest::newRow("last dot counts") << "a.b.c" << QStringList{"", "", "a.b", ".c"};
@@ -410,7 +411,7 @@ void TestIniFile::splitPathAsTheRuntimeLibrary_data()
     QTest::newRow("empty") << "" << QStringList{"", "", "", ""};
 }
 
-void TestIniFile::splitPathAsTheRuntimeLibrary()
+void TestIniFile::splitPathIntoItsParts()
 {
     QFETCH(QString, path);
     QFETCH(QStringList, parts);

@@ -331,10 +331,12 @@ private slots:
         useDevices({{"\\Device\\pty", pty.path.toStdString()}});
         ScopedWorkDir work;
         CMainDlg dialog;
+        bool portOpened = false;
         QTimer::singleShot(0, &dialog, [&] {
-            QVERIFY(dialog.OpenPort());
-            QVERIFY(g_pSerialPort != nullptr);
-            if (how == QLatin1String("exit"))
+            portOpened = dialog.OpenPort() && g_pSerialPort != nullptr;
+            if (!portOpened)
+                dialog.OnExit(); // nothing to try: end the window now
+            else if (how == QLatin1String("exit"))
                 button(dialog, IDOK_EXIT)->click();
             else if (how == QLatin1String("esc"))
                 QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -344,7 +346,9 @@ private slots:
                 dialog.OnSysCommand(0xF060, 0);
         });
         QTimer::singleShot(5000, &dialog, [&] { dialog.OnExit(); }); // a safety net only
-        QCOMPARE(dialog.DoModal(), 2);
+        const int result = dialog.DoModal();
+        QVERIFY(portOpened);
+        QCOMPARE(result, 2);
         QVERIFY(g_pSerialPort == nullptr);
         QVERIFY(dialog.isHidden());
     }

@@ -48,8 +48,8 @@ class TestShellLaunch : public QObject
     Q_OBJECT
 
 private slots:
-    void splitsParametersAsTheWindowsShell_data();
-    void splitsParametersAsTheWindowsShell();
+    void splitsParametersOnBlanksOutsideQuotes_data();
+    void splitsParametersOnBlanksOutsideQuotes();
     void opensTheDesktopsApplications_data();
     void opensTheDesktopsApplications();
     void fileNamesCannotRunCommands();
@@ -58,7 +58,7 @@ private slots:
     void opensOtherTypesWithTheirDefaultApplication();
 };
 
-void TestShellLaunch::splitsParametersAsTheWindowsShell_data()
+void TestShellLaunch::splitsParametersOnBlanksOutsideQuotes_data()
 {
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<QStringList>("arguments");
@@ -69,7 +69,7 @@ void TestShellLaunch::splitsParametersAsTheWindowsShell_data()
         << QByteArray("  a b\t\tc  ") << QStringList{"a", "b", "c"};
     QTest::newRow("quoted path with blanks") << QByteArray("\"/home/Ann/My Shots/string 1.csv\"")
                                              << QStringList{"/home/Ann/My Shots/string 1.csv"};
-    QTest::newRow("windows path keeps its backslashes")
+    QTest::newRow("path with a drive keeps its backslashes")
         << QByteArray("\"C:\\My Data\\shots.csv\"") << QStringList{"C:\\My Data\\shots.csv"};
     QTest::newRow("quotes inside an argument")
         << QByteArray("x\"y z\"w v") << QStringList{"xy zw", "v"};
@@ -82,7 +82,7 @@ void TestShellLaunch::splitsParametersAsTheWindowsShell_data()
     QTest::newRow("odd backslashes before a quote")
         << QByteArray("a\\\\\\\"b c") << QStringList{"a\\\"b", "c"};
     QTest::newRow("doubled quote inside quotes") << QByteArray("\"a\"\"b\"") << QStringList{"a\"b"};
-    // As in CommandLineToArgvW, the doubled quote also ends the quoted part.
+    // The doubled quote gives one quote and also ends the quoted part.
     QTest::newRow("doubled quote ends quotes")
         << QByteArray("\"a\"\" b\"") << QStringList{"a\"", "b"};
     QTest::newRow("three quotes") << QByteArray("\"\"\" a") << QStringList{"\"", "a"};
@@ -90,7 +90,7 @@ void TestShellLaunch::splitsParametersAsTheWindowsShell_data()
         << QByteArray("a;touch pwned.csv") << QStringList{"a;touch", "pwned.csv"};
 }
 
-void TestShellLaunch::splitsParametersAsTheWindowsShell()
+void TestShellLaunch::splitsParametersOnBlanksOutsideQuotes()
 {
     QFETCH(QByteArray, parameters);
     QFETCH(QStringList, arguments);

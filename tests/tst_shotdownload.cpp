@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -158,20 +157,15 @@ private slots:
 
     void filesIgnoreTheDesktopLocale()
     {
-        const std::string previous = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        const ScopedProcessLocale processLocale("de_DE.UTF-8");
+        if (!processLocale.ok())
             QSKIP("the de_DE.UTF-8 locale is not installed (Debian's locales-all)");
-        const QLocale previousDefault;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        {
-            DownloadRig rig(twoStrings());
-            rig.retrieveShots();
-            QCOMPARE(rig.file(QStringLiteral("shots.txt")), golden(QStringLiteral("shots.txt")));
-            QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("shots.csv")));
-            QCOMPARE(rig.file(QStringLiteral("shots.log")), golden(QStringLiteral("shots.log")));
-        }
-        QLocale::setDefault(previousDefault);
-        std::setlocale(LC_ALL, previous.c_str());
+        const ScopedDefaultLocale defaultLocale(QLocale(QLocale::German, QLocale::Germany));
+        DownloadRig rig(twoStrings());
+        rig.retrieveShots();
+        QCOMPARE(rig.file(QStringLiteral("shots.txt")), golden(QStringLiteral("shots.txt")));
+        QCOMPARE(rig.file(QStringLiteral("out.csv")), golden(QStringLiteral("shots.csv")));
+        QCOMPARE(rig.file(QStringLiteral("shots.log")), golden(QStringLiteral("shots.log")));
     }
 
     void readsTheBlocksThatHoldTheShots_data()
@@ -201,7 +195,7 @@ private slots:
             strings.push_back({250.0f + i});
         sim::Scenario scenario;
         scenario.setShotStrings(strings);
-        DownloadRig rig(scenario, {}, 15);
+        DownloadRig rig(scenario, {}, kShortestReadWaitMs);
         rig.retrieveShots();
         const QStringList lines = rig.listLines();
         QVERIFY(lines.contains(QStringLiteral("STRING 01")));

@@ -100,10 +100,12 @@ struct ExcelHolders {
     DispatchDriver xlApp, xlBook, xlSheet, xlChart, xlCharts, xlSpare, xlBooks, xlSheets, xlRange;
 };
 
-// The chart export's calls up to the opened first worksheet.
-void openCsv(ExcelHolders &xl, const QString &path)
+// The chart export's calls up to the opened first worksheet. False when the
+// spreadsheet class could not be created; a failing call throws.
+[[nodiscard]] bool openCsv(ExcelHolders &xl, const QString &path)
 {
-    QVERIFY(xl.xlApp.CreateDispatch(QString::fromLatin1(excel::ProgId)));
+    if (!xl.xlApp.CreateDispatch(QString::fromLatin1(excel::ProgId)))
+        return false;
     xl.xlApp.SetProperty(dispid::ApplicationVisible, Variant::boolean(true));
     xl.xlBooks.AttachDispatch(xl.xlApp.GetObjectProperty(dispid::ApplicationWorkbooks));
     std::vector<Variant> open = omitted(12);
@@ -112,6 +114,7 @@ void openCsv(ExcelHolders &xl, const QString &path)
     xl.xlSheets.AttachDispatch(xl.xlBook.GetObjectProperty(dispid::WorkbookWorksheets));
     xl.xlSheet.AttachDispatch(
         xl.xlSheets.GetObjectProperty(dispid::WorksheetsItem, {Variant::i2(1)}));
+    return true;
 }
 
 // The rest of the chart export: chart sheet, range, wizard, saved.
@@ -318,7 +321,7 @@ private slots:
     void bfmChartThroughInvoke()
     {
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         QVERIFY(savedOf(xl.xlBook)); // nothing changed since opening
         QCOMPARE(SpreadsheetWindow::openWindows().size(), 1);
         SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
@@ -379,7 +382,7 @@ private slots:
     void savedStateFollowsChanges()
     {
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
         QVERIFY(savedOf(xl.xlBook));
         xl.xlCharts.AttachDispatch(xl.xlBook.GetObjectProperty(dispid::WorkbookCharts));
@@ -437,7 +440,7 @@ private slots:
         QFETCH(QString, seriesType);
         QFETCH(bool, markers);
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         const QString error = expectError([&] { chartBfm(xl, 59, gallery, format); });
         if (seriesType.startsWith(QLatin1String("Chart."))) {
             QVERIFY2(error.startsWith(seriesType), qPrintable(error));
@@ -586,7 +589,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, message);
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         xl.xlCharts.AttachDispatch(xl.xlBook.GetObjectProperty(dispid::WorkbookCharts));
         xl.xlChart.AttachDispatch(xl.xlCharts.InvokeObject(dispid::ChartsAdd, DISPATCH_METHOD, {}));
         IDispatch *const rangeBefore = xl.xlRange.GetDispatch();
@@ -613,7 +616,8 @@ private slots:
             [&] { xl.xlChart.InvokeVoid(dispid::ChartChartWizard, DISPATCH_METHOD, omitted(12)); },
             [&] {
                 ExcelHolders other;
-                openCsv(other, m_csvPath);
+                if (!openCsv(other, m_csvPath))
+                    return; // no error then, which the check below reports
                 other.xlRange.AttachDispatch(other.xlSheet.GetObjectProperty(
                     dispid::WorksheetRange, {Variant::text(QStringLiteral("A1:B59"))}));
                 xl.xlChart.InvokeVoid(dispid::ChartChartWizard, DISPATCH_METHOD,
@@ -636,7 +640,9 @@ private slots:
         QFETCH(QString, name);
         QDir(m_dir.path()).mkdir(QStringLiteral("folder.csv"));
         ExcelHolders xl;
-        const QString error = expectError([&] { openCsv(xl, m_dir.filePath(name)); });
+        // Opening the file throws; a class that could not be created throws
+        // nothing, which the check below reports.
+        const QString error = expectError([&] { (void)openCsv(xl, m_dir.filePath(name)); });
         QVERIFY2(error.contains(m_dir.filePath(name)), qPrintable(error));
         QVERIFY(xl.xlBook.isEmpty());
         // Still visible, with no workbook: the user is left in charge.
@@ -648,10 +654,10 @@ private slots:
     {
         {
             ExcelHolders first;
-            openCsv(first, m_csvPath);
+            QVERIFY(openCsv(first, m_csvPath));
             chartBfm(first, 59);
             ExcelHolders second;
-            openCsv(second, m_csvPath);
+            QVERIFY(openCsv(second, m_csvPath));
             QCOMPARE(SpreadsheetWindow::openWindows().size(), 2);
             QVERIFY(SpreadsheetWindow::openWindows()[0]->application() !=
                     SpreadsheetWindow::openWindows()[1]->application());
@@ -676,7 +682,7 @@ private slots:
         // One hidden when its last reference goes has no one to show it.
         {
             ExcelHolders hidden;
-            openCsv(hidden, m_csvPath);
+            QVERIFY(openCsv(hidden, m_csvPath));
             hidden.xlApp.SetProperty(dispid::ApplicationVisible, Variant::boolean(false));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -699,7 +705,7 @@ private slots:
         QFETCH(bool, chooseFile);
         QFETCH(bool, closed);
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 59);
         xl.xlBook.SetProperty(dispid::WorkbookSaved, Variant::boolean(false));
         SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
@@ -727,7 +733,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
             QSKIP("unzip is not installed: the .xlsx cannot be read back (apt-get install unzip)");
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 59);
         const QString xlsx = m_dir.filePath(QStringLiteral("bfm.xlsx"));
         m_host.queueSaveAnswer(xlsx);
@@ -797,7 +803,7 @@ private slots:
     void chartImageForReview()
     {
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 59);
         const QString png = QDir(artifactsDir(m_dir)).filePath(QStringLiteral("bfm-chart.png"));
         QFile::remove(png);
@@ -828,7 +834,7 @@ private slots:
     void openingInTheDesktopApplication()
     {
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 59);
         SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
 

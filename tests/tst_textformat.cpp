@@ -1,33 +1,16 @@
 #include "download/ReportFormat.h"
 #include "download/TextFormat.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 
+using testsupport::ScopedProcessLocale;
+
 namespace
 {
-
-// Switches the process locale, as a desktop session would through
-// QApplication, and restores the previous one.
-class ScopedProcessLocale
-{
-public:
-    explicit ScopedProcessLocale(const char *name)
-    {
-        const char *previous = std::setlocale(LC_ALL, nullptr);
-        m_previous = previous ? previous : "C";
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_previous;
-    bool m_ok = false;
-};
 
 // What plain snprintf makes of 301.2 in the process locale.
 QByteArray processLocaleDecimal()

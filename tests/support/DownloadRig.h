@@ -18,6 +18,11 @@ namespace testsupport
 // Tuesday, March 01, 2005 at 02:05:09 PM: the time every test file is dated.
 std::tm fixedTestTime();
 
+// The shortest "EE_READ_TIMER" a test may use, for downloads of many frames:
+// the window reads what has arrived once the wait is over, so the simulator
+// must answer within it even on a loaded 2-core machine under the sanitizers.
+constexpr int kShortestReadWaitMs = 50;
+
 class DownloadRig
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <clocale>
 #include <stdexcept>
 
 namespace testsupport
@@ -43,6 +44,18 @@ void writeSettings(const QByteArray &text)
     QFile file(QDir::current().filePath(QStringLiteral("Quorvel.ini")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         throw std::runtime_error("cannot write Quorvel.ini");
+}
+
+ScopedProcessLocale::ScopedProcessLocale(const char *name)
+{
+    const char *previous = std::setlocale(LC_ALL, nullptr);
+    m_previous = previous ? previous : "C";
+    m_ok = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedProcessLocale::~ScopedProcessLocale()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
 }
 
 } // namespace testsupport

@@ -3,8 +3,10 @@
 // Small helpers shared by the test programs.
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
+#include <string>
 
 namespace testsupport
 {
@@ -33,5 +35,38 @@ private:
 
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
+
+// Switches the process locale, as a desktop session would through
+// QApplication, and restores the previous one when it goes, so that a test
+// that fails half-way leaves no locale behind for the tests after it.
+class ScopedProcessLocale
+{
+public:
+    explicit ScopedProcessLocale(const char *name);
+    ~ScopedProcessLocale();
+    ScopedProcessLocale(const ScopedProcessLocale &) = delete;
+    ScopedProcessLocale &operator=(const ScopedProcessLocale &) = delete;
+
+    // False when the locale is not installed (the process locale is unchanged).
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+// Makes a locale Qt's default and brings the previous default back when it
+// goes.
+class ScopedDefaultLocale
+{
+public:
+    explicit ScopedDefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~ScopedDefaultLocale() { QLocale::setDefault(m_previous); }
+    ScopedDefaultLocale(const ScopedDefaultLocale &) = delete;
+    ScopedDefaultLocale &operator=(const ScopedDefaultLocale &) = delete;
+
+private:
+    QLocale m_previous; // the default when made
+};
 
 } // namespace testsupport
