@@ -15,6 +15,7 @@
 #include "export/spreadsheet/WorkbookView.h"
 #include "platform/Automation.h"
 #include "platform/RecordingModalHost.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -513,7 +514,7 @@ private slots:
         file.write(csv);
         file.close();
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 132, gallery, 1);
         QChart *drawn = SpreadsheetWindow::openWindows().constFirst()->currentView()->chartAt(0);
         QVERIFY(drawn);
@@ -766,25 +767,32 @@ private slots:
     void xlsxNumbersAreAsTheCsvHoldsThem_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("locale"); // the session's, for the whole process
         // Each but the whole number is one that 16 significant digits spoil.
-        QTest::newRow("one decimal") << QByteArray("8.2");
-        QTest::newRow("two decimals") << QByteArray("8.05");
-        QTest::newRow("below one") << QByteArray("0.07");
-        QTest::newRow("rounded down") << QByteArray("0.69");
-        QTest::newRow("negative") << QByteArray("-8.2");
-        QTest::newRow("whole") << QByteArray("301");
+        QTest::newRow("one decimal") << QByteArray("8.2") << QByteArray("C.UTF-8");
+        QTest::newRow("two decimals") << QByteArray("8.05") << QByteArray("C.UTF-8");
+        QTest::newRow("below one") << QByteArray("0.07") << QByteArray("C.UTF-8");
+        QTest::newRow("rounded down") << QByteArray("0.69") << QByteArray("C.UTF-8");
+        QTest::newRow("negative") << QByteArray("-8.2") << QByteArray("C.UTF-8");
+        QTest::newRow("whole") << QByteArray("301") << QByteArray("C.UTF-8");
+        // A decimal comma in the session must not reach the file.
+        QTest::newRow("German session") << QByteArray("8.2") << QByteArray("de_DE.UTF-8");
     }
     void xlsxNumbersAreAsTheCsvHoldsThem()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
             QSKIP("unzip is not installed: the .xlsx cannot be read back (apt-get install unzip)");
         QFETCH(QByteArray, text);
+        QFETCH(QByteArray, locale);
+        const testsupport::ScopedProcessLocale session(locale.constData());
+        if (!session.ok())
+            QSKIP("the locale is not installed (apt-get install locales-all)");
         QFile file(m_csvPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Distance, Weight, Notes\r\n28.0, " + text + ", Baseline\r\n28.1, 1, Pull\r\n");
         file.close();
         ExcelHolders xl;
-        openCsv(xl, m_csvPath);
+        QVERIFY(openCsv(xl, m_csvPath));
         chartBfm(xl, 3);
         const QString xlsx = m_dir.filePath(QStringLiteral("bfm.xlsx"));
         m_host.queueSaveAnswer(xlsx);
@@ -794,6 +802,7 @@ private slots:
         const QString cells = unzipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
         const QString cell = QStringLiteral("<c r=\"B2\"><v>%1</v></c>").arg(QLatin1String(text));
         QVERIFY2(cells.contains(cell), qPrintable(cells));
+        QVERIFY2(cells.contains(QLatin1String("left=\"0.7\"")), qPrintable(cells)); // page margins
         // The chart's cached values, which a reader shows before it recalculates.
         const QString chart = unzipEntry(xlsx, QStringLiteral("xl/charts/chart1.xml"));
         const QString cached = QStringLiteral("<c:v>%1</c:v>").arg(QLatin1String(text));
