@@ -85,23 +85,6 @@ QProcessEnvironment withoutRuntimeDirectory()
     return env;
 }
 
-// Empty when the device is free for the next program; otherwise what holds
-// it. Root passes the exclusive mode, so the terminal is asked for it.
-QString whatHoldsTheLine(const std::string &device)
-{
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
-    QString held;
-    int exclusive = 0;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
-        held = QStringLiteral("left in exclusive mode");
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        held = QStringLiteral("locked by another program");
-    ::close(fd);
-    return held;
-}
-
 sim::Scenario shots()
 {
     sim::Scenario scenario;
@@ -419,7 +402,7 @@ private slots:
 
         QCOMPARE(run.status, 128 + signalNumber);
         QCOMPARE(run.err, QStringLiteral("Quorvel: Download interrupted by %1\n").arg(name));
-        QCOMPARE(whatHoldsTheLine(m_unit->devicePath()), QString());
+        QCOMPARE(testsupport::whatHoldsTheLine(m_unit->devicePath()), QString());
         const QByteArray log = m_work->readFile(QStringLiteral("shots.log"));
         QVERIFY2(log.endsWith(QByteArray("Download interrupted by ") + name.toLatin1() + "\n"),
                  log.constData());

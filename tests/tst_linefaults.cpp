@@ -181,28 +181,6 @@ QStringList framesOf(const sim::ChronographSimulator &unit)
     return frames;
 }
 
-// Empty when the device is free for the next program; otherwise what holds
-// it. The exclusive mode matters most: it belongs to the terminal, not to a
-// descriptor, so a program that leaves it set keeps every later user out -
-// except root, which passes it, so only asking the terminal shows it here.
-QString whatHoldsTheLine(const std::string &device)
-{
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
-    QString held;
-    int exclusive = 0;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0)
-        held = QStringLiteral("cannot ask for its exclusive mode: ") +
-               QString::fromLocal8Bit(std::strerror(errno));
-    else if (exclusive)
-        held = QStringLiteral("left in exclusive mode");
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        held = QStringLiteral("locked by another program");
-    ::close(fd);
-    return held;
-}
-
 } // namespace
 
 class TestLineFaults : public QObject
@@ -390,7 +368,7 @@ private slots:
         // download on it completes. (A line that hung up is gone.)
         if (m_unit->hasHungUp())
             return;
-        QCOMPARE(whatHoldsTheLine(m_unit->devicePath()), QString());
+        QCOMPARE(testsupport::whatHoldsTheLine(m_unit->devicePath()), QString());
         m_unit->setFaults({});
         m_unit->clearFrames();
         const Run again = quorvel({mode, "--port", m_port, "--csv", "again.csv"}, m_work->path());

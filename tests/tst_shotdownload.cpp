@@ -102,23 +102,6 @@ private:
     void (*m_previousHandler)(int) = SIG_DFL;
 };
 
-// Empty when the device is free for the next program; otherwise what holds
-// it. Root passes the exclusive mode, so the terminal is asked for it.
-QString whatHoldsTheLine(const std::string &device)
-{
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
-    QString held;
-    int exclusive = 0;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive)
-        held = QStringLiteral("left in exclusive mode");
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        held = QStringLiteral("locked by another program");
-    ::close(fd);
-    return held;
-}
-
 } // namespace
 
 class TestShotDownload : public QObject
@@ -556,7 +539,7 @@ private slots:
         QVERIFY(!rig.dialog->IsDownloading());
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
             QVERIFY(rig.dialog->GetDlgItem(id)->isEnabled());
-        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+        QCOMPARE(testsupport::whatHoldsTheLine(rig.unit.devicePath()), QString());
     }
 
     // A signal to the window's process (kill, or the session ending) ends a
@@ -584,7 +567,7 @@ private slots:
         QVERIFY(!rig.dialog->LastDownloadComplete());
         QVERIFY(rig.dialog->isHidden());
         QVERIFY(g_pSerialPort == nullptr);
-        QCOMPARE(whatHoldsTheLine(rig.unit.devicePath()), QString());
+        QCOMPARE(testsupport::whatHoldsTheLine(rig.unit.devicePath()), QString());
         QCOMPARE(rig.boxTexts(), QStringList());
         QVERIFY(
             rig.file(QStringLiteral("shots.log")).endsWith("Download interrupted by SIGTERM\n"));

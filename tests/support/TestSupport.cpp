@@ -2,8 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -56,6 +62,24 @@ ScopedProcessLocale::ScopedProcessLocale(const char *name)
 ScopedProcessLocale::~ScopedProcessLocale()
 {
     std::setlocale(LC_ALL, m_previous.c_str());
+}
+
+QString whatHoldsTheLine(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot open it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString held;
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0)
+        held = QStringLiteral("cannot ask for its exclusive mode: ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+    else if (exclusive)
+        held = QStringLiteral("left in exclusive mode");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = QStringLiteral("locked by another program");
+    ::close(fd);
+    return held;
 }
 
 } // namespace testsupport

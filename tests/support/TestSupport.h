@@ -33,6 +33,12 @@ private:
     QString m_previous;
 };
 
+// Empty when the device is free for the next program; otherwise what holds
+// it. The exclusive mode matters most: it belongs to the terminal, not to a
+// descriptor, so a program that leaves it set keeps every later user out -
+// except root, which passes it, so only asking the terminal shows it here.
+QString whatHoldsTheLine(const std::string &device);
+
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
 
