@@ -126,7 +126,8 @@ void CSerialPort::Close()
     // Output still queued would make close() wait for the driver's closing
     // time (30 s by default) when it cannot leave, as under RTS/CTS flow
     // control once the unit is switched off and drops CTS. Nothing queued
-    // at the end of a download is wanted any more.
+    // at the end of a download is wanted any more. (On a pseudo-terminal
+    // this also discards what the far end has not read yet.)
     ::tcflush(m_hComm, TCIOFLUSH);
     // The exclusive mode belongs to the terminal, not to this descriptor: it
     // must be dropped by hand, or the next program (or the next download)

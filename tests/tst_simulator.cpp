@@ -11,6 +11,8 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -569,8 +571,12 @@ void TestSimulator::givesUpAnUnfinishedFrame()
     sim::ChronographSimulator simulator(sim::Scenario::demo());
     QVERIFY(simulator.start());
     {
-        Client first(simulator.devicePath());
-        first.send(QByteArray("\x04\x8F\x00", 3));
+        // A plain descriptor: a port's Close would discard what the unit has
+        // not read yet, and the frame would not even be begun.
+        const int fd = ::open(simulator.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "\x04\x8F\x00", 3), ssize_t(3));
+        ::close(fd);
     }
     QVERIFY(simulator.waitForFrames(1, 5s));
     QCOMPARE(simulator.frames().front().bytes, (Bytes{0x04, 0x8F, 0x00}));
@@ -639,8 +645,9 @@ void TestSimulator::programEndsAfterHangUp()
         Client client(path);
         QCOMPARE(client.ask(Enq, 1), QByteArray("\x15"));
         client.send(Enq); // the line drops at the second frame
+        // Still open: closing the port would discard the ENQ unread.
+        QVERIFY(program.waitForFinished(10000));
     }
-    QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
 }
 
