@@ -344,7 +344,31 @@ private slots:
     // status and files: a missing or short answer still waits the full time,
     // a hang-up is read as one, and bytes that follow an answer are waiting
     // for the purge of the next command.
-    void theFastReadEndsEachFaultTheSameWay_data() { aFaultyLineEndsTheDownloadPlainly_data(); }
+    void theFastReadEndsEachFaultTheSameWay_data()
+    {
+        aFaultyLineEndsTheDownloadPlainly_data();
+        // At the line's pace the bytes after an ACK come one by one after
+        // it: the read must not end before they are in, or the purge of the
+        // first block would miss them and they would land in its answer.
+        // Forty-eight bytes take 4.6 ms, longer than the program needs from
+        // the ACK to the first purge.
+        sim::Faults noise;
+        noise.afterEnqAnswer.assign(48, 0x55);
+        noise.lineRate = true;
+        for (const char *mode : {"shots", "bfm"}) {
+            QTest::addRow("06 followed by noise at the line's pace, %s", mode)
+                << mode << noise << "" << 0 << "01 88" << true << complete() << complete()
+                << complete();
+        }
+        sim::Faults ackGarbage;
+        ackGarbage.garbage.assign(31, 0x1F);
+        ackGarbage.garbage.front() = 0x06;
+        ackGarbage.lineRate = true;
+        QTest::newRow("garbage starting with 06 at the line's pace")
+            << "shots" << ackGarbage << "Quorvel: Address 0080: 31 bytes received.\n"
+            << 1 << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
+            << exact(kLogAfterEnq);
+    }
     void theFastReadEndsEachFaultTheSameWay() { checkFaultyLine({QStringLiteral("--fast")}); }
 
     // A download without faults writes the same files, prints the same list
