@@ -24,23 +24,28 @@ namespace commandline
 namespace
 {
 
-const char kUsage[] = "Usage:\n"
-                      "  Quorvel shots --port DEVICE --csv FILE [--overwrite]\n"
-                      "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]\n"
-                      "  Quorvel ports\n"
-                      "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
-                      "  Quorvel --help | --version\n"
-                      "\n"
-                      "Downloads the shot strings or the bow force curve stored in an Orvane\n"
-                      "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
-                      "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
-                      "working directory. The report's lines are printed on standard output and\n"
-                      "every message on standard error.\n"
-                      "\n"
-                      "Exit status: 0 when the download completed, also when the unit holds no\n"
-                      "data (the message says so); 1 when it ended early or data is missing;\n"
-                      "2 for usage errors; 128 + N when signal N (Ctrl+C, SIGTERM, SIGHUP) ended\n"
-                      "it, after the port was closed.\n";
+const char kUsage[] =
+    "Usage:\n"
+    "  Quorvel shots --port DEVICE --csv FILE [--overwrite] [--fast]\n"
+    "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
+    "  Quorvel ports\n"
+    "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "  Quorvel --help | --version\n"
+    "\n"
+    "Downloads the shot strings or the bow force curve stored in an Orvane\n"
+    "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
+    "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
+    "working directory. The report's lines are printed on standard output and\n"
+    "every message on standard error.\n"
+    "\n"
+    "--fast reads each answer of the unit as soon as it is whole instead of\n"
+    "after the full EE_READ_TIMER wait, as FastRead=1 in [General] does; the\n"
+    "unit sees the same exchange and the files are the same, only sooner.\n"
+    "\n"
+    "Exit status: 0 when the download completed, also when the unit holds no\n"
+    "data (the message says so); 1 when it ended early or data is missing;\n"
+    "2 for usage errors; 128 + N when signal N (Ctrl+C, SIGTERM, SIGHUP) ended\n"
+    "it, after the port was closed.\n";
 
 struct DownloadRequest {
     int mode = MODE_NONE;
@@ -48,6 +53,7 @@ struct DownloadRequest {
     QString csv;
     bool debugData = false;
     bool overwrite = false;
+    bool fastRead = false;
 };
 
 void printLine(std::FILE *stream, const QString &text)
@@ -228,7 +234,7 @@ int download(const DownloadRequest &request)
     {
         CMainDlg dialog;
         dialog.onRecordLine = [](const QString &line) { printLine(stdout, line); };
-        dialog.InitForCommandLine(request.port, request.debugData);
+        dialog.InitForCommandLine(request.port, request.debugData, request.fastRead);
         dialog.DispatchCommand(request.mode);
         complete = dialog.LastDownloadComplete();
     }
@@ -280,6 +286,8 @@ int downloadCommand(int mode, const QStringList &arguments)
                 return usageError(QStringLiteral("--csv needs a file name"));
         } else if (option == QLatin1String("--overwrite")) {
             request.overwrite = true;
+        } else if (option == QLatin1String("--fast")) {
+            request.fastRead = true;
         } else if (option == QLatin1String("--debug-data") && request.mode == MODE_BFM) {
             request.debugData = true;
         } else {

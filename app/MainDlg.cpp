@@ -352,8 +352,9 @@ bool CMainDlg::OnInitDialog()
     return true;
 }
 
-void CMainDlg::InitForCommandLine(const QString &port, bool debugData)
+void CMainDlg::InitForCommandLine(const QString &port, bool debugData, bool fastRead)
 {
+    m_bFastReadForced = fastRead;
     m_ctlComPort->insertItem(0, port);
     m_ctlComPort->setCurrentIndex(0);
     g_pIniFile = new CIniFile("Quorvel.ini");

@@ -91,6 +91,9 @@ public:
     bool Handshake(DownloadLog &log);
     bool ReadBlock(uint8_t opcode, uint16_t address);
     void EndDownload();
+    // The wait before reading an answer of count bytes: T, or in the fast
+    // read until the answer is whole (at most T).
+    void WaitForAnswer(uint32_t count);
     int RetrieveShots();
     int DownloadBfm();
 
@@ -117,7 +120,7 @@ public:
 
     // Prepares the window for the command line instead of OnInitDialog: the
     // port is given instead of chosen, the settings are read as usual.
-    void InitForCommandLine(const QString &port, bool debugData);
+    void InitForCommandLine(const QString &port, bool debugData, bool fastRead = false);
 
     // Observers for the headless command line, which prints what the window
     // would show. Unset in the window.
@@ -198,6 +201,8 @@ private:
     QLabel *m_ctlAnalyzeOffer = nullptr;
     QString m_strAnalyzePath; // the CSV file of the completed download it offers
     QPointer<CAnalysisWnd> m_pAnalysisWnd;
-    uint32_t m_nReadWait = 0; // "EE_READ_TIMER" of the running download, milliseconds
+    uint32_t m_nReadWait = 0;       // "EE_READ_TIMER" of the running download, milliseconds
+    bool m_bFastRead = false;       // the running download reads each answer once it is whole
+    bool m_bFastReadForced = false; // --fast: the fast read whatever the settings file says
     platform::ModalLoop m_modalLoop;
 };

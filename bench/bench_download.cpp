@@ -8,6 +8,15 @@
 // program's CPU time at most 1% of its wall time. "after ENQ" is the same
 // ratio for the exchange alone, from the ENQ's arrival at the unit to the
 // program's exit, which leaves out the program's start-up.
+//
+// The fast rows run the same downloads with --fast against a unit that
+// answers like a real one: 2 ms before each answer, then its bytes at the
+// line's pace (115200 baud, 11 bits a byte). Their floor is what the line
+// itself needs: every byte of every frame and answer at 11 bits, plus the
+// millisecond before each byte sent. Goal at the default wait: the exchange
+// after the settling wait (wall - 750 ms) at most twice the floor, and CPU at
+// most 5% of the wall time. "ENQ-exit" is the exchange without the program's
+// start-up: from the ENQ's arrival at the unit to the program's exit.
 
 #include "sim/ChronographSimulator.h"
 
@@ -38,6 +47,7 @@ struct Result {
     double protocolExpectedMs = 0; // the waits and byte spacing after the ENQ
     int status = -1;
     size_t frames = 0;
+    double floorMs = 0; // the line's own time for every frame and answer
 };
 
 // The waits a download makes for the frames the unit received: two before and
@@ -53,7 +63,19 @@ double expectedMs(const std::vector<std::vector<uint8_t>> &frames, int waitMs)
     return total;
 }
 
-Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
+// What the line needs for the frames the unit received and their answers.
+double wireFloorMs(const std::vector<std::vector<uint8_t>> &frames)
+{
+    constexpr double kCharacterMs = 11.0 * 1000.0 / 115200.0;
+    double total = 0;
+    for (const auto &frame : frames) {
+        const size_t answer = frame.size() == 5 ? 32 : 1; // a block, or ACK / end reply
+        total += frame.size() * (1.0 + kCharacterMs) + answer * kCharacterMs;
+    }
+    return total;
+}
+
+Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs, bool fast = false)
 {
     namespace fs = std::filesystem;
     const fs::path dir =
@@ -80,7 +102,8 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
             _exit(127);
         ::execl(QUORVEL_BINARY, "Quorvel", mode, "--port", port.c_str(), "--csv", csv.c_str(),
-                "--overwrite", static_cast<char *>(nullptr));
+                "--overwrite", fast ? "--fast" : static_cast<char *>(nullptr),
+                static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -96,6 +119,7 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs)
     const auto frames = unit.frameBytes();
     result.frames = frames.size();
     result.expectedMs = expectedMs(frames, waitMs);
+    result.floorMs = wireFloorMs(frames);
     // Process start-up and the settling wait come before the ENQ; what
     // follows it is the protocol alone.
     const auto received = unit.frames();
@@ -140,6 +164,31 @@ int main(int argc, char *argv[])
             if (wait == kDefaultWait && (ratio > 1.01 || cpuShare > 1.0))
                 std::printf("  ^ misses the goal (ratio <= 1.01, CPU <= 1%%)\n");
         }
+    }
+
+    // The fast read against a unit with a real unit's pace.
+    sim::Faults paced;
+    paced.answerDelay = std::chrono::milliseconds(2);
+    paced.lineRate = true;
+    unit.setFaults(paced);
+    std::printf("\nfast read, unit answering after 2 ms at 115200 baud:\n");
+    std::printf("%-6s %6s %7s %10s %10s %12s %7s %12s %7s %9s %7s %9s %6s\n", "mode", "wait",
+                "frames", "wall ms", "floor ms", "exchange ms", "ratio", "ENQ-exit ms", "ratio",
+                "CPU ms", "CPU %", "peak KiB", "exit");
+    for (const char *mode : {"shots", "bfm"}) {
+        const Result r = runOnce(unit, mode, kDefaultWait, true);
+        const double exchangeMs = r.wallMs - kSettleMs;
+        const double ratio = exchangeMs / r.floorMs;
+        const double cpuShare = 100.0 * r.cpuMs / r.wallMs;
+        std::printf("%-6s %6d %7zu %10.1f %10.1f %12.1f %7.3f %12.1f %7.3f %9.1f %7.3f %9ld %6d\n",
+                    mode, kDefaultWait, r.frames, r.wallMs, r.floorMs, exchangeMs, ratio,
+                    r.protocolMs, r.protocolMs / r.floorMs, r.cpuMs, cpuShare, r.peakKb, r.status);
+        ok = ok && r.status == 0;
+        const double wallGoal = std::strcmp(mode, "bfm") == 0 ? 1300.0 : 1000.0;
+        if (r.wallMs > wallGoal || ratio > 2.0 || cpuShare > 5.0)
+            std::printf(
+                "  ^ misses the goal (wall <= %.0f ms, exchange <= 2 x floor, CPU <= 5%%)\n",
+                wallGoal);
     }
     unit.stop();
     return ok ? 0 : 1;

@@ -20,17 +20,30 @@ uint32_t ReadWaitFromSettings()
     return wait < 0 ? kDefaultReadWait : static_cast<uint32_t>(wait);
 }
 
+bool ReadFastFromSettings()
+{
+    return CIniFile::Lookup("General", "FastRead", 0) != 0;
+}
+
 } // namespace devicelink
+
+void CMainDlg::WaitForAnswer(uint32_t count)
+{
+    if (m_bFastRead)
+        g_pSerialPort->WaitForInput(count, m_nReadWait, kQuietAfterAnswerUs);
+    else
+        CSerialPort::Delay(m_nReadWait);
+}
 
 bool CMainDlg::Handshake(DownloadLog &log)
 {
     g_pSerialPort->Purge();
-    CSerialPort::Delay(m_nReadWait);
+    WaitForAnswer(0); // nothing is asked yet: the fast read only lets the line be quiet
 
     m_strErrorStep = QStringLiteral("ERROR TransmitByte:");
     g_pSerialPort->TransmitChar(ENQ);
     StepProgress();
-    CSerialPort::Delay(m_nReadWait);
+    WaitForAnswer(1);
     log.write("ENQ (0x05) sent\n");
 
     m_strErrorStep = QStringLiteral("ERROR: Device not found.");
@@ -68,7 +81,7 @@ bool CMainDlg::ReadBlock(uint8_t opcode, uint16_t address)
     StepProgress();
 
     m_strErrorStep = QStringLiteral("ERROR DURING READ:");
-    CSerialPort::Delay(m_nReadWait);
+    WaitForAnswer(kBlockSize);
     const uint32_t received = g_pSerialPort->Read(m_pBuffer->blockPointer(address), kBlockSize);
     m_pBuffer->markArrived(address, received);
     if (received < kBlockSize) {
@@ -89,7 +102,7 @@ void CMainDlg::EndDownload()
     StepProgress();
 
     m_strErrorStep = QStringLiteral("ERROR DURING READ:");
-    CSerialPort::Delay(m_nReadWait);
+    WaitForAnswer(1);
     // The unit's answer is read to clear it; nothing depends on it.
     g_pSerialPort->Read(m_byReply, 1);
 }

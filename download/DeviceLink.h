@@ -28,4 +28,17 @@ constexpr int kBlockSize = 32;
 constexpr int kDefaultReadWait = 625;
 uint32_t ReadWaitFromSettings();
 
+// The fast read ("FastRead" in section General, or --fast on the command
+// line): each wait before a read ends as soon as the answer it waits for is
+// whole and the line has then been quiet for kQuietAfterAnswerUs, and
+// otherwise lasts the full wait, as in the plain mode. The read after it is
+// the same in both modes, so the unit sees the same conversation and the
+// program takes the same bytes, only sooner.
+bool ReadFastFromSettings();
+// About ten characters' time on the line: bytes that follow an answer this
+// closely (noise after an ACK, an answer longer than asked for) are waiting
+// when the read comes, and the purge of the next command drops them, as
+// after the plain wait.
+constexpr uint32_t kQuietAfterAnswerUs = 1000;
+
 } // namespace devicelink

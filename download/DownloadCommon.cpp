@@ -16,6 +16,7 @@ bool CMainDlg::PrepareDownload()
 {
     ResetProgress();
     m_nReadWait = devicelink::ReadWaitFromSettings();
+    m_bFastRead = m_bFastReadForced || devicelink::ReadFastFromSettings();
     if (!g_pSerialPort) {
         OpenPort();
         CSerialPort::Delay(m_nReadWait);

@@ -5,6 +5,7 @@
 #include "serial/LineSettings.h"
 #include "serial/SerialException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -309,6 +310,75 @@ void CSerialPort::Delay(uint32_t ms)
         platform::WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
     // An interrupted program waits no more: the download ends here, as it
     // does on a line that has gone away.
+    platform::throwIfInterrupted();
+}
+
+void CSerialPort::WaitForInput(uint32_t count, uint32_t ms, uint32_t quietUs)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::microseconds;
+    throwIfClosed();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const microseconds quiet(quietUs);
+    // A line that fails to say what is waiting (one that has hung up) ends
+    // the wait: the read that follows reports it, as after the plain wait.
+    const auto countWaiting = [this](uint32_t &count) {
+        int waiting = 0;
+        if (::ioctl(m_hComm, FIONREAD, &waiting) != 0)
+            return false;
+        count = waiting > 0 ? uint32_t(waiting) : 0;
+        return true;
+    };
+    uint32_t waiting = 0;
+    if (!countWaiting(waiting)) {
+        platform::throwIfInterrupted();
+        return;
+    }
+    Clock::time_point lastArrival = Clock::now();
+    for (;;) {
+        if (platform::interruptSignal() != 0)
+            break;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            break;
+        // Once the answer is whole, the quiet time after its last byte is
+        // waited out too, so that bytes following on its heels are waiting
+        // when the read comes, as they would be after the plain wait; the
+        // purge of the next command then throws them away.
+        const bool whole = waiting >= count;
+        if (whole && now >= lastArrival + quiet)
+            break;
+        // With nothing waiting, the first byte wakes the wait. With part of
+        // the answer waiting the line stays readable, so the wait sleeps for
+        // the time the missing bytes need on the line (at least the quiet
+        // time) and looks again: never a busy loop.
+        Clock::time_point wakeAt = deadline;
+        short events = POLLIN;
+        if (whole) {
+            wakeAt = lastArrival + quiet;
+            events = 0;
+        } else if (waiting > 0) {
+            wakeAt = now + std::max(quiet, microseconds((count - waiting) * kCharacterTimeUs));
+            events = 0;
+        }
+        wakeAt = std::min(wakeAt, deadline);
+        const auto left = std::chrono::ceil<std::chrono::nanoseconds>(wakeAt - now).count();
+        const timespec timeout{time_t(left / 1000000000), long(left % 1000000000)};
+        // A hang-up is reported whatever the events asked for.
+        pollfd fds[2] = {{m_hComm, events, 0}, {platform::interruptWakeDescriptor(), POLLIN, 0}};
+        const int ready = ::ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+        if (ready < 0 && errno != EINTR)
+            ThrowSerialException();
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            break; // the read that follows reports the line gone
+        uint32_t nowWaiting = 0;
+        if (!countWaiting(nowWaiting))
+            break;
+        if (nowWaiting != waiting) {
+            waiting = nowWaiting;
+            lastArrival = Clock::now();
+        }
+    }
     platform::throwIfInterrupted();
 }
 

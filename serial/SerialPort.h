@@ -102,6 +102,19 @@ public:
     // platform::Interrupted.
     static void Delay(uint32_t ms);
 
+    // The wait of the fast read: returns once at least count bytes are
+    // waiting to be read and the line has then been quiet for quietUs
+    // microseconds, or once ms milliseconds have passed, or at once when the
+    // line has hung up. It sleeps in poll() on the line and on the
+    // interruption's descriptor, so a signal ends it as it ends Delay (and
+    // throws platform::Interrupted). It reads nothing: the read that follows
+    // takes the bytes exactly as after Delay.
+    void WaitForInput(uint32_t count, uint32_t ms, uint32_t quietUs);
+
+    // One character on the unit's line (115200 baud, 8 data bits, parity,
+    // one stop bit: 11 bits), in microseconds, rounded up.
+    static constexpr uint32_t kCharacterTimeUs = 96;
+
     // The low 8 bits of the check value; 0 after every Purge.
     uint8_t GetCheckByte() const { return uint8_t(m_nCheck & 0xFF); }
 

@@ -317,7 +317,9 @@ private slots:
         QTest::newRow("no port") << QStringList{"shots", "--csv", "a.csv"};
         QTest::newRow("no csv") << QStringList{"bfm", "--port", "/dev/null"};
         QTest::newRow("unknown option")
-            << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--fast"};
+            << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--quick"};
+        // The fast read belongs to the downloads only.
+        QTest::newRow("fast for the port list") << QStringList{"ports", "--fast"};
         QTest::newRow("debug data for shots")
             << QStringList{"shots", "--port", "/dev/x", "--csv", "a.csv", "--debug-data"};
         QTest::newRow("value missing") << QStringList{"shots", "--port"};
@@ -385,16 +387,32 @@ private slots:
     {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("name");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
-        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
-        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+        // The fast read waits for an ACK that does not come, for far longer
+        // than the test may run: only the signal can end its wait.
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM" << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT" << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP" << false;
+        QTest::newRow("SIGTERM, fast read") << int(SIGTERM) << "SIGTERM" << true;
+        QTest::newRow("SIGINT, fast read") << int(SIGINT) << "SIGINT" << true;
+        QTest::newRow("SIGHUP, fast read") << int(SIGHUP) << "SIGHUP" << true;
     }
     void aSignalEndsTheDownloadAndFreesTheLine()
     {
         QFETCH(int, signalNumber);
         QFETCH(QString, name);
+        QFETCH(bool, fast);
+        QStringList options;
+        if (fast) {
+            testsupport::writeSettings("[General]\nEE_READ_TIMER=600000\n");
+            sim::Faults silent;
+            silent.noEnqAnswer = true;
+            m_unit->setFaults(silent);
+            options << QStringLiteral("--fast");
+        }
         QProcess process;
-        start(process, {"shots", "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        start(process, QStringList{"shots", "--port", m_port, "--csv", "out.csv"} + options,
+              m_work->path());
         // Sent once the unit has the first request: many waits are still ahead.
         QVERIFY(QTest::qWaitFor([&] { return !m_unit->frames().empty(); }, 60000));
         QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
@@ -409,8 +427,9 @@ private slots:
         QVERIFY(m_unit->frames().back().bytes != std::vector<uint8_t>({0x01, 0x88}));
 
         // The line is free: the next download completes.
-        const Run again =
-            quorvel({"shots", "--port", m_port, "--csv", "again.csv"}, m_work->path());
+        m_unit->setFaults({});
+        const Run again = quorvel(
+            QStringList{"shots", "--port", m_port, "--csv", "again.csv"} + options, m_work->path());
         QCOMPARE(again.status, 0);
     }
 

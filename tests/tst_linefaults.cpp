@@ -207,6 +207,9 @@ private slots:
             m_reference[mode + QStringLiteral("/csv")] = work.readFile(QStringLiteral("out.csv"));
             m_reference[mode + QStringLiteral("/log")] =
                 withoutDates(work.readFile(mode + QStringLiteral(".log")));
+            m_reference[mode + QStringLiteral("/out")] = withoutDates(run.out.toUtf8());
+            m_reference[mode + QStringLiteral("/frames")] =
+                framesOf(unit).join(QLatin1Char('\n')).toLatin1();
         }
         QVERIFY(m_reference.value("shots/report").endsWith("Shot #009 -  308.0 FPS\r\n"));
     }
@@ -313,7 +316,82 @@ private slots:
             << "bfm" << noise << "" << 0 << "01 88" << true << complete() << complete()
             << complete();
     }
-    void aFaultyLineEndsTheDownloadPlainly()
+    void aFaultyLineEndsTheDownloadPlainly() { checkFaultyLine({}); }
+
+    // The fast read ends every fault of the plain mode with the same message,
+    // status and files: a missing or short answer still waits the full time,
+    // a hang-up is read as one, and bytes that follow an answer are waiting
+    // for the purge of the next command.
+    void theFastReadEndsEachFaultTheSameWay_data()
+    {
+        aFaultyLineEndsTheDownloadPlainly_data();
+        // At the line's pace the bytes after an ACK come one by one after
+        // it: the read must not end before they are in, or the purge of the
+        // first block would miss them and they would land in its answer.
+        // Forty-eight bytes take 4.6 ms, longer than the program needs from
+        // the ACK to the first purge.
+        sim::Faults noise;
+        noise.afterEnqAnswer.assign(48, 0x55);
+        noise.lineRate = true;
+        for (const char *mode : {"shots", "bfm"}) {
+            QTest::addRow("06 followed by noise at the line's pace, %s", mode)
+                << mode << noise << "" << 0 << "01 88" << true << complete() << complete()
+                << complete();
+        }
+        sim::Faults ackGarbage;
+        ackGarbage.garbage.assign(31, 0x1F);
+        ackGarbage.garbage.front() = 0x06;
+        ackGarbage.lineRate = true;
+        QTest::newRow("garbage starting with 06 at the line's pace")
+            << "shots" << ackGarbage << "Quorvel: Address 0080: 31 bytes received.\n"
+            << 1 << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
+            << exact(kLogAfterEnq);
+    }
+    void theFastReadEndsEachFaultTheSameWay() { checkFaultyLine({QStringLiteral("--fast")}); }
+
+    // A download without faults writes the same files, prints the same list
+    // and ends with the same status in the fast read as in the plain mode.
+    // The wait is far longer than the process may run (29 plain waits of
+    // 30 s), so only a read that ends as soon as each answer is whole can
+    // complete.
+    void theFastReadWritesTheSameFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("settings"); // after EE_READ_TIMER
+        QTest::addColumn<QStringList>("options");
+        for (const char *mode : {"shots", "bfm"}) {
+            QTest::addRow("--fast, %s", mode) << mode << QByteArray() << QStringList{"--fast"};
+            QTest::addRow("FastRead=1, %s", mode)
+                << mode << QByteArray("FastRead=1\n") << QStringList();
+            QTest::addRow("--fast over FastRead=0, %s", mode)
+                << mode << QByteArray("FastRead=0\n") << QStringList{"--fast"};
+        }
+    }
+    void theFastReadWritesTheSameFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, options);
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=30000\n" + settings);
+        const Run run = quorvel(QStringList{mode, "--port", m_port, "--csv", "out.csv"} + options,
+                                m_work->path());
+        QVERIFY2(run.status == 0, qPrintable(howItEnded(run)));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(withoutDates(run.out.toUtf8()), m_reference.value(mode + QStringLiteral("/out")));
+        QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".txt"))),
+                 m_reference.value(mode + QStringLiteral("/report")));
+        QCOMPARE(m_work->readFile(QStringLiteral("out.csv")),
+                 m_reference.value(mode + QStringLiteral("/csv")));
+        QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".log"))),
+                 m_reference.value(mode + QStringLiteral("/log")));
+        // The unit was asked the same frames in the same order.
+        QCOMPARE(framesOf(*m_unit).join(QLatin1Char('\n')).toLatin1(),
+                 m_reference.value(mode + QStringLiteral("/frames")));
+    }
+
+private:
+    // One row of the fault table, run with the given options added.
+    void checkFaultyLine(const QStringList &options)
     {
         QFETCH(QString, mode);
         QFETCH(sim::Faults, faults);
@@ -326,7 +404,8 @@ private slots:
         QFETCH(FileState, log);
 
         m_unit->setFaults(faults);
-        const Run run = quorvel({mode, "--port", m_port, "--csv", "out.csv"}, m_work->path());
+        const Run run = quorvel(QStringList{mode, "--port", m_port, "--csv", "out.csv"} + options,
+                                m_work->path());
         QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
         QCOMPARE(run.err, message);
         QCOMPARE(run.status, status);
@@ -371,13 +450,15 @@ private slots:
         QCOMPARE(testsupport::whatHoldsTheLine(m_unit->devicePath()), QString());
         m_unit->setFaults({});
         m_unit->clearFrames();
-        const Run again = quorvel({mode, "--port", m_port, "--csv", "again.csv"}, m_work->path());
+        const Run again = quorvel(
+            QStringList{mode, "--port", m_port, "--csv", "again.csv"} + options, m_work->path());
         QCOMPARE(again.err, QString());
         QVERIFY2(again.status == 0, qPrintable(howItEnded(again)));
         QCOMPARE(m_work->readFile(QStringLiteral("again.csv")),
                  m_reference.value(mode + QStringLiteral("/csv")));
     }
 
+private slots:
     // Root passes permission bits (chmod 0555 on a folder does not stop it),
     // so these cases use what stops root too: a working directory removed
     // after the program has entered it (files made there fail with ENOENT),

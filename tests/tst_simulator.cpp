@@ -429,6 +429,19 @@ void TestSimulator::faults_data()
     garbage.garbage = {0xDE, 0xAD};
     QTest::newRow("garbage for ENQ") << garbage << Enq << QByteArray("\xDE\xAD");
     QTest::newRow("garbage for a block") << garbage << ShotDirectory << QByteArray("\xDE\xAD");
+    // The line's pace changes when the bytes come, never which.
+    sim::Faults paced;
+    paced.lineRate = true;
+    paced.answerDelay = 2ms;
+    QTest::newRow("line rate, a block")
+        << paced << ShotDirectory << toByteArray(demo.readShot(0x80, 32));
+    sim::Faults pacedNoise = paced;
+    pacedNoise.afterEnqAnswer = {0xAA, 0x55};
+    QTest::newRow("line rate, ACK and noise") << pacedNoise << Enq << QByteArray("\x06\xAA\x55");
+    sim::Faults pacedShort = paced;
+    pacedShort.shortAnswers = {{0x0080, 3}};
+    QTest::newRow("line rate, short answer")
+        << pacedShort << ShotDirectory << toByteArray(demo.readShot(0x80, 3));
 }
 
 void TestSimulator::faults()

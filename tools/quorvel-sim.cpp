@@ -27,12 +27,13 @@ const char Usage[] =
     "  --scenario FILE       answer from the memories in FILE (default: the demo set)\n"
     "  --link PATH           also make PATH a symbolic link to the device\n"
     "  --verbose             print every frame received on standard error\n"
+    "  --line-rate           send answers at the pace of 115200 baud, 11 bits a byte\n"
     "Faults:\n"
     "  --no-enq-answer       do not answer 05\n"
     "  --enq-answer HEX      answer 05 with this byte instead of 06\n"
     "  --after-enq-answer HEX  send these bytes after the answer to 05\n"
     "  --short ADDR:N        answer a block read at ADDR with only N bytes (repeatable)\n"
-    "  --delay MS            wait MS milliseconds before every answer\n"
+    "  --delay MS            wait MS milliseconds before every answer (2 is realistic)\n"
     "  --garbage HEX         send these bytes instead of every answer\n"
     "  --hang-up-after K     answer K frames, then hang up when the next one comes\n"
     "HEX is pairs of hex digits (\"06FF\" or \"06 FF\"); ADDR is decimal or 0x-hexadecimal.\n";
@@ -71,6 +72,10 @@ bool parseOptions(int argc, char **argv, Options &options)
         }
         if (option == "--verbose") {
             options.verbose = true;
+            continue;
+        }
+        if (option == "--line-rate") {
+            options.faults.lineRate = true;
             continue;
         }
         if (option == "--no-enq-answer") {

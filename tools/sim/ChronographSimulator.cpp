@@ -28,6 +28,9 @@ constexpr milliseconds PartialFrameTimeout{1000};
 // reads) before the rest of it is dropped, as a real unit's UART would.
 constexpr milliseconds SendTimeout{1000};
 
+// One character at 115200 baud, 8 data bits, parity and one stop bit.
+constexpr std::chrono::nanoseconds LineCharacterTime{11'000'000'000 / 115200};
+
 int pollTimeout(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
@@ -289,7 +292,7 @@ bool ChronographSimulator::handle(FrameAssembler::Piece piece)
     if (!answer.empty()) {
         if (faults.answerDelay.count() > 0 && !sleepUnlessStopped(faults.answerDelay))
             return false;
-        send(answer);
+        send(answer, faults.lineRate);
     }
     ++m_answered;
     return true;
@@ -340,12 +343,38 @@ bool ChronographSimulator::sleepUnlessStopped(std::chrono::milliseconds duration
     }
 }
 
-void ChronographSimulator::send(const std::vector<uint8_t> &bytes)
+bool ChronographSimulator::sleepUntilUnlessStopped(Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::nanoseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return true;
+        const timespec timeout{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+        pollfd wake{m_wakeRead, POLLIN, 0};
+        const int ready = ::ppoll(&wake, 1, &timeout, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0)
+            return false; // stop() or hangUp() has been called
+    }
+}
+
+void ChronographSimulator::send(const std::vector<uint8_t> &bytes, bool lineRate)
 {
     size_t sent = 0;
-    const Clock::time_point deadline = Clock::now() + SendTimeout;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + SendTimeout;
     while (sent < bytes.size()) {
-        const ssize_t written = ::write(m_master, bytes.data() + sent, bytes.size() - sent);
+        // At the line's pace byte k is whole k + 1 character times after the
+        // answer began; the times count from the start, so that a late wake
+        // is made up rather than added to every later byte.
+        size_t chunk = bytes.size() - sent;
+        if (lineRate) {
+            if (!sleepUntilUnlessStopped(start + (sent + 1) * LineCharacterTime))
+                return;
+            chunk = 1;
+        }
+        const ssize_t written = ::write(m_master, bytes.data() + sent, chunk);
         if (written > 0) {
             sent += size_t(written);
             continue;

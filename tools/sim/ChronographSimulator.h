@@ -86,7 +86,8 @@ private:
     std::vector<uint8_t> answerFor(const std::vector<uint8_t> &frame, const Scenario &scenario,
                                    const Faults &faults) const;
     bool sleepUnlessStopped(std::chrono::milliseconds duration);
-    void send(const std::vector<uint8_t> &bytes);
+    void send(const std::vector<uint8_t> &bytes, bool lineRate);
+    bool sleepUntilUnlessStopped(std::chrono::steady_clock::time_point deadline);
     void dropLine();
     void closeLine();
 

@@ -28,8 +28,14 @@ struct Faults {
     std::vector<uint8_t> afterEnqAnswer;
     // Block reads answered short.
     std::vector<ShortAnswer> shortAnswers;
-    // Waited before every answer.
+    // Waited before every answer. With lineRate, 2 ms or so is what a unit
+    // takes to start answering.
     std::chrono::milliseconds answerDelay{0};
+    // Not a fault but the line's own pace: answers go out a byte at a time,
+    // each taking the time it takes at 115200 baud with 11 bits a byte
+    // (about 95.5 us), rather than all at once. Off by default, so that
+    // tests get their answers at once.
+    bool lineRate = false;
     // When not empty, sent in place of every answer.
     std::vector<uint8_t> garbage;
     // Answer this many frames, then hang up (close the line, as an unplugged
