@@ -136,6 +136,21 @@ void attach(QChart *chart, QAbstractSeries *series, QValueAxis *x, QValueAxis *y
 }
 
 // Rounds an axis out to whole steps so that its labels read well.
+// Fills the area between two edges in a light tint of the colour; the
+// area is drawn on the axes but kept out of the legend.
+void shade(QChart *chart, QLineSeries *upper, QLineSeries *lower, QColor colour, int alpha,
+           QValueAxis *x, QValueAxis *y)
+{
+    auto *area = new QAreaSeries(upper, lower);
+    upper->setParent(area); // the area does not own its edges
+    lower->setParent(area);
+    colour.setAlpha(alpha);
+    area->setBrush(colour);
+    area->setPen(Qt::NoPen);
+    attach(chart, area, x, y);
+    hideFromLegend(chart, area);
+}
+
 void niceRange(QValueAxis *axis, double low, double high)
 {
     if (!(high > low)) {
@@ -598,15 +613,7 @@ void CAnalysisWnd::DrawShotChart()
             upper->append(n, mean + sd);
             lower->append(1, mean - sd);
             lower->append(n, mean - sd);
-            auto *band = new QAreaSeries(upper, lower);
-            upper->setParent(band); // the area does not own its edges
-            lower->setParent(band);
-            QColor fill = colour;
-            fill.setAlpha(60);
-            band->setBrush(fill);
-            band->setPen(Qt::NoPen);
-            attach(chart, band, x, y);
-            hideFromLegend(chart, band);
+            shade(chart, upper, lower, colour, 60, x, y);
         }
         auto *meanLine = new QLineSeries;
         meanLine->append(1, mean);
@@ -674,15 +681,7 @@ void CAnalysisWnd::DrawBowChart()
             stored->append(p);
             base->append(p.x(), 0.0);
         }
-        auto *area = new QAreaSeries(stored, base);
-        stored->setParent(area);
-        base->setParent(area);
-        QColor fill = colour;
-        fill.setAlpha(45);
-        area->setBrush(fill);
-        area->setPen(Qt::NoPen);
-        attach(chart, area, x, y);
-        hideFromLegend(chart, area);
+        shade(chart, stored, base, colour, 45, x, y);
 
         auto *curve = new QLineSeries;
         curve->setName(QStringLiteral("%1: %2 %3 stored")

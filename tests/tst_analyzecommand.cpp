@@ -15,29 +15,16 @@ using testsupport::ScopedWorkDir;
 namespace
 {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ProgramRun;
 
 Run quorvel(const QStringList &arguments, const QString &workDir)
 {
     QProcess process;
     process.setWorkingDirectory(workDir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(testsupport::headlessEnvironment());
     process.start(QStringLiteral(QUORVEL_BINARY),
                   QStringList{QStringLiteral("analyze")} + arguments);
-    Run run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return testsupport::finishProgram(process);
 }
 
 QJsonObject jsonOf(const Run &run)

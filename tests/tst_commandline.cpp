@@ -22,11 +22,7 @@ using testsupport::ScopedWorkDir;
 namespace
 {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ProgramRun;
 
 // The user "nobody", for runs that must meet file permissions even when the
 // tests run as the superuser.
@@ -37,11 +33,7 @@ void start(QProcess &process, const QStringList &arguments, const QString &workD
            bool asNobody = false)
 {
     process.setWorkingDirectory(workDir);
-    QProcessEnvironment env = environment;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display by itself
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(testsupport::headlessEnvironment(environment));
     // A test run in the background may have been started with SIGINT
     // ignored; the program gets the signals as a terminal would send them.
     process.setChildProcessModifier([asNobody] {
@@ -54,27 +46,13 @@ void start(QProcess &process, const QStringList &arguments, const QString &workD
     process.start(QStringLiteral(QUORVEL_BINARY), arguments);
 }
 
-Run finish(QProcess &process)
-{
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 Run quorvel(const QStringList &arguments, const QString &workDir,
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
             bool asNobody = false)
 {
     QProcess process;
     start(process, arguments, workDir, environment, asNobody);
-    return finish(process);
+    return testsupport::finishProgram(process);
 }
 
 // As on a server, where Qt warns that XDG_RUNTIME_DIR is not set.
@@ -416,7 +394,7 @@ private slots:
         // Sent once the unit has the first request: many waits are still ahead.
         QVERIFY(QTest::qWaitFor([&] { return !m_unit->frames().empty(); }, 60000));
         QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
-        const Run run = finish(process);
+        const Run run = testsupport::finishProgram(process);
 
         QCOMPARE(run.status, 128 + signalNumber);
         QCOMPARE(run.err, QStringLiteral("Quorvel: Download interrupted by %1\n").arg(name));

@@ -82,4 +82,27 @@ QString whatHoldsTheLine(const std::string &device)
     return held;
 }
 
+ProgramRun finishProgram(QProcess &process)
+{
+    ProgramRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QProcessEnvironment headlessEnvironment(const QProcessEnvironment &base)
+{
+    QProcessEnvironment env = base;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <string>
@@ -38,6 +39,22 @@ private:
 // descriptor, so a program that leaves it set keeps every later user out -
 // except root, which passes it, so only asking the terminal shows it here.
 QString whatHoldsTheLine(const std::string &device);
+
+// How a run of the program ended: its exit status (-1 when it did not end in
+// time and was killed, -2 when it crashed) and what it printed.
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Waits up to two minutes for a started program and collects its run.
+ProgramRun finishProgram(QProcess &process);
+
+// The environment of a command-line run: no display of any kind, since the
+// command line needs none by itself.
+QProcessEnvironment
+headlessEnvironment(const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment());
 
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
