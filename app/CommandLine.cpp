@@ -1,12 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "app/AnalyzeCommand.h"
-#include "app/IniFile.h"
-#include "app/MainDlg.h"
+#include "app/ConsoleHost.h"
+#include "app/PortList.h"
+#include "download/DownloadSession.h"
 #include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -87,14 +87,10 @@ int listPorts()
     platform::RecordingModalHost host;
     printBoxes(host);
     platform::setModalHost(&host);
-    int status = Complete;
-    {
-        CMainDlg dialog;
-        if (!dialog.FillPortList())
-            status = Incomplete;
-        for (int i = 0; i < dialog.m_ctlComPort->count(); ++i)
-            printLine(stdout, dialog.m_ctlComPort->itemText(i));
-    }
+    const QStringList entries = SerialPortEntries();
+    const int status = entries.isEmpty() ? Incomplete : Complete;
+    for (const QString &entry : entries)
+        printLine(stdout, entry);
     if (status != Complete)
         printLine(stderr, QStringLiteral("Quorvel: No COM Ports found"));
     platform::setModalHost(nullptr);
@@ -232,11 +228,19 @@ int download(const DownloadRequest &request)
     platform::setModalHost(&host);
     bool complete = false;
     {
-        CMainDlg dialog;
-        dialog.onRecordLine = [](const QString &line) { printLine(stdout, line); };
-        dialog.InitForCommandLine(request.port, request.debugData, request.fastRead);
-        dialog.DispatchCommand(request.mode);
-        complete = dialog.LastDownloadComplete();
+        CConsoleHost console(request.port, [](const QString &line) { printLine(stdout, line); });
+        DownloadSession session(console);
+        session.m_nMode = request.mode;
+        session.m_bDebugData = request.debugData ? 1 : 0;
+        session.m_bFastReadForced = request.fastRead;
+        // An error that escapes the download is reported as the window's
+        // stop box reports it.
+        try {
+            session.RunDownload();
+        } catch (const std::exception &error) {
+            platform::AfxMessageBox(QString::fromUtf8(error.what()), platform::MB_ICONHAND);
+        }
+        complete = session.m_bLastDownloadComplete;
     }
     platform::setModalHost(nullptr);
     if (const int signalNumber = platform::interruptSignal()) {

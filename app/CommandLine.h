@@ -23,7 +23,7 @@ enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2, InterruptedBase 
 // True when the arguments ask for the command line rather than the window:
 // whenever there are any.
 bool isCommandLineRequest(int argc, char *argv[]);
-// Runs the request; a QApplication must exist.
+// Runs the request; a QCoreApplication must exist (no window is made).
 int run(const QStringList &arguments);
 
 } // namespace commandline

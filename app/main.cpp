@@ -30,23 +30,22 @@ int main(int argc, char *argv[])
     // that the port is closed and the files say how they end.
     platform::installInterruptHandlers();
 
-    const bool commandLine = commandline::isCommandLineRequest(argc, argv);
-    // The command line needs no display and shows no window.
-    if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (commandLine)
+    // The command line needs no display and makes no window: it runs on a
+    // core application, without the window system, fonts or widgets.
+    if (commandline::isCommandLineRequest(argc, argv)) {
         qInstallMessageHandler(quietQtDiagnostics);
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+        const int status = commandline::run(QCoreApplication::arguments());
+        const int signalNumber = platform::interruptSignal();
+        return signalNumber ? commandline::InterruptedBase + signalNumber : status;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
-
-    if (commandLine) {
-        const int status = commandline::run(QApplication::arguments());
-        const int signalNumber = platform::interruptSignal();
-        return signalNumber ? commandline::InterruptedBase + signalNumber : status;
-    }
 
 #if QT_CONFIG(sessionmanager)
     // The session is ending: a download ends and the window closes as on

@@ -527,14 +527,20 @@ private slots:
     void anErrorEscapingTheDownloadStillRestoresTheWindowAndClosesThePort()
     {
         DownloadRig rig(twoStrings());
-        // Anything but a serial failure, here from the list's observer while
+        // Anything but a serial failure, here from the line's observer while
         // the port is still open.
-        rig.dialog->onRecordLine = [](const QString &) {
-            throw std::runtime_error("the list observer failed");
-        };
+        struct FailingObserver : LinkObserver {
+            void sent(uint8_t) override {}
+            void received(const uint8_t *, uint32_t) override
+            {
+                throw std::runtime_error("the line observer failed");
+            }
+            void failed(const CSerialException &) override {}
+        } observer;
+        rig.dialog->Session().SetLinkObserver(&observer);
         rig.retrieveShots();
 
-        QCOMPARE(rig.boxTexts(), QStringList{QStringLiteral("the list observer failed")});
+        QCOMPARE(rig.boxTexts(), QStringList{QStringLiteral("the line observer failed")});
         QVERIFY(g_pSerialPort == nullptr);
         QVERIFY(!rig.dialog->IsDownloading());
         for (int id : {IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM, IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL})
