@@ -22,6 +22,11 @@ std::tm LocalTimeNow()
     return local;
 }
 
+std::function<std::tm()> localTimeSource()
+{
+    return source();
+}
+
 void setLocalTimeSource(std::function<std::tm()> newSource)
 {
     source() = std::move(newSource);

@@ -10,5 +10,7 @@ namespace platform
 // a fixed time in its place so that dated files can be compared exactly.
 std::tm LocalTimeNow();
 void setLocalTimeSource(std::function<std::tm()> source); // empty: the system clock
+// The source in force; empty for the system clock.
+std::function<std::tm()> localTimeSource();
 
 } // namespace platform
