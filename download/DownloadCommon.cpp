@@ -54,18 +54,22 @@ bool DownloadSession::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv,
     };
     QString reason;
     if (!csv.open(m_strCsvPath, &reason)) {
+        m_bResultFilesFailed = true;
         logFailure(m_strCsvPath, reason);
         platform::AfxMessageBox(
             QStringLiteral("It Appears the Excel file is already open.  Please close"));
         return false;
     }
+    m_bCsvOpened = true;
     if (!report.open(reportName, &reason)) {
+        m_bResultFilesFailed = true;
         logFailure(reportName, reason);
         CloseResultFile(csv); // left empty
         platform::AfxMessageBox(
             QStringLiteral("It Appears the TXT file is already open.  Please close"));
         return false;
     }
+    m_bReportOpened = true;
     report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
     return true;
 }
@@ -75,6 +79,7 @@ bool DownloadSession::CloseResultFile(ExclusiveTextFile &file)
     QString writeError;
     if (file.close(&writeError))
         return true;
+    m_bResultFilesFailed = true;
     platform::AfxMessageBox(QStringLiteral("Could not write ") + file.path() +
                                 QStringLiteral(": ") + writeError,
                             platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
@@ -85,6 +90,7 @@ void DownloadSession::RunExchange(const QString &logName, const QString &reportN
                                   const ResultExchange &exchange)
 {
     m_bLastDownloadComplete = false;
+    m_bCsvOpened = m_bReportOpened = m_bResultFilesFailed = false;
     DownloadLog log(logName);
     log.write(logAttemptText(platform::LocalTimeNow()));
 

@@ -71,6 +71,11 @@ public:
     uint32_t m_nReadWait = 0; // "EE_READ_TIMER" of the running download, milliseconds
     bool m_bFastRead = false; // the running download reads each answer once it is whole
     bool m_bLastDownloadComplete = false;
+    // What became of the result files of the last download: each opened (and
+    // so emptied and written), and whether any could not be opened or written.
+    bool m_bCsvOpened = false;
+    bool m_bReportOpened = false;
+    bool m_bResultFilesFailed = false;
 
 private:
     using ResultExchange =
