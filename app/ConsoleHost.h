@@ -30,6 +30,9 @@ public:
     void StepProgress() override {}
     void ClearRecordList() override {}
     void AddRecordLine(const QString &line) override;
+    // No export button to enable, so the desktop's applications are not
+    // looked through.
+    bool CsvFilesHaveAnApplication() const override { return false; }
     int Setting(const char *section, const char *key, int defaultValue) const override;
 
 private:

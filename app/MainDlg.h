@@ -129,6 +129,7 @@ public:
     void ClearRecordList() override;
     // Appends one line to the record list.
     void AddRecordLine(const QString &line) override;
+    bool CsvFilesHaveAnApplication() const override;
     int Setting(const char *section, const char *key, int defaultValue) const override;
 
     // True while a download runs: input to the window is dropped and a close

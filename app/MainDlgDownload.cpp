@@ -6,6 +6,7 @@
 #include "app/MainDlg.h"
 #include "export/Handoff.h"
 #include "export/spreadsheet/ExcelObjectModel.h"
+#include "platform/RegistryKey.h"
 #include "serial/PortOpening.h"
 #include "serial/SerialPort.h"
 
@@ -113,6 +114,12 @@ void CMainDlg::ClearRecordList()
 void CMainDlg::AddRecordLine(const QString &line)
 {
     m_ctlRecordList->addItem(line);
+}
+
+bool CMainDlg::CsvFilesHaveAnApplication() const
+{
+    CRegistryKey csvType(HKEY_CLASSES_ROOT, ".csv");
+    return csvType.IsOpen();
 }
 
 int CMainDlg::Setting(const char *section, const char *key, int defaultValue) const

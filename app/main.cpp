@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 namespace
 {
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
     // Ctrl+C, SIGTERM and SIGHUP end a download as a vanished line does, so
     // that the port is closed and the files say how they end.
     platform::installInterruptHandlers();
+    // The unit is spoken to with 1 ms pauses and waits of a few hundred ms;
+    // the kernel's default 50 us of slack on every sleep would add up.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
 
     // The command line needs no display and makes no window: it runs on a
     // core application, without the window system, fonts or widgets.

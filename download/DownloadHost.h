@@ -34,6 +34,10 @@ public:
     virtual void ClearRecordList() = 0;
     virtual void AddRecordLine(const QString &line) = 0;
 
+    // Whether the desktop has an application for CSV files, which the
+    // spreadsheet export button needs after a shot download.
+    virtual bool CsvFilesHaveAnApplication() const = 0;
+
     // A value from the settings file, or the default.
     virtual int Setting(const char *section, const char *key, int defaultValue) const = 0;
 };

@@ -10,7 +10,6 @@
 #include "download/ShotDecoder.h"
 #include "download/TextFormat.h"
 #include "platform/ModalHost.h"
-#include "platform/RegistryKey.h"
 
 using namespace devicelink;
 
@@ -131,11 +130,8 @@ int DownloadSession::RetrieveShots()
                 m_host.AddRecordLine(fromCp1252(line));
 
             m_host.EnableControl(DownloadHost::Control::ExportNotepad, true);
-            {
-                CRegistryKey csvType(HKEY_CLASSES_ROOT, ".csv");
-                if (csvType.IsOpen())
-                    m_host.EnableControl(DownloadHost::Control::ExportExcel, true);
-            }
+            if (m_host.CsvFilesHaveAnApplication())
+                m_host.EnableControl(DownloadHost::Control::ExportExcel, true);
             log.write("All Records Read\n");
             log.write("End of Download Squence Complete.  Now closing port\n");
 
