@@ -1,0 +1,38 @@
+#pragma once
+
+// Download records for the archive's tests: what a download of the
+// simulator's demo unit leaves behind (its memory, the files the download
+// writes of it, an exchange of frames), and the environment the archive's
+// place is taken from.
+
+#include "archive/DownloadRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace testsupport
+{
+
+// A complete download of the demo unit started at that time: kind "shots"
+// (3 strings, 15 shots) or "bfm" (215 samples, peak 70.00 lb), every file
+// written, the CSV file as "/home/user/demo/<kind>-demo.csv".
+archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &startedUtc);
+
+// Sets an environment variable (or unsets it, for nullopt) and brings the
+// previous state back when it goes.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const std::optional<QByteArray> &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    QByteArray m_name;
+    std::optional<QByteArray> m_previous;
+};
+
+} // namespace testsupport
