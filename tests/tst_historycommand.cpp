@@ -2,7 +2,6 @@
 // XDG_DATA_HOME: the table and the JSON array exactly, a damaged folder
 // among good ones, an empty or missing archive, and wrong command lines.
 
-#include "archive/DownloadArchive.h"
 #include "support/ArchiveRecords.h"
 #include "support/TestSupport.h"
 
@@ -13,14 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using testsupport::demoRecord;
-
 namespace
 {
 
 using Run = testsupport::ProgramRun;
-
-const QDateTime kMorning(QDate(2026, 12, 17), QTime(8, 45, 12), Qt::UTC);
 
 // The program with its data home in dataHome, one hour east of UTC.
 Run history(const QStringList &arguments, const QString &dataHome)
@@ -35,28 +30,6 @@ Run history(const QStringList &arguments, const QString &dataHome)
     return testsupport::finishProgram(process);
 }
 
-// Four downloads: a bow, a shot download, a damaged shot folder, and a bow
-// download that ended before its CSV file.
-QString fillArchive(const QString &root)
-{
-    const archive::DownloadArchive archive(root);
-    archive::DownloadRecord broken = demoRecord("bfm", kMorning.addDays(-3));
-    broken.csv.reset();
-    broken.report.reset();
-    broken.complete = false;
-    for (const archive::DownloadRecord &record :
-         {demoRecord("bfm", kMorning.addSecs(60)), demoRecord("shots", kMorning),
-          demoRecord("shots", kMorning.addDays(-1)), broken}) {
-        if (!archive.write(record).ok())
-            return QStringLiteral("cannot write");
-    }
-    QFile memory(root + QStringLiteral("/20261216T084512Z-shots/memory.bin"));
-    if (!memory.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        memory.write(QByteArray(100, 0)) != 100)
-        return QStringLiteral("cannot damage");
-    return QString();
-}
-
 } // namespace
 
 class TestHistoryCommand : public QObject
@@ -68,7 +41,7 @@ private slots:
     {
         QTemporaryDir home;
         const QString root = home.path() + "/quorvel/downloads";
-        QCOMPARE(fillArchive(root), QString());
+        QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
         const Run run = history({}, home.path());
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
@@ -89,7 +62,7 @@ private slots:
     {
         QTemporaryDir home;
         const QString root = home.path() + "/quorvel/downloads";
-        QCOMPARE(fillArchive(root), QString());
+        QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
         const Run run = history({"--json"}, home.path());
         QCOMPARE(run.status, 0);
         QJsonParseError error;

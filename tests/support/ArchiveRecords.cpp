@@ -1,5 +1,6 @@
 #include "support/ArchiveRecords.h"
 
+#include "archive/DownloadArchive.h"
 #include "sim/Scenario.h"
 #include "support/DownloadRig.h"
 
@@ -74,6 +75,31 @@ archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &started
     record.log = dataFile(QStringLiteral("golden/%1.log").arg(kind));
     record.csv = dataFile(QStringLiteral("analysis/demo-%1.csv").arg(kind));
     return record;
+}
+
+QStringList writeDemoArchive(const QString &root)
+{
+    const QDateTime morning(QDate(2026, 12, 17), QTime(8, 45, 12), Qt::UTC);
+    archive::DownloadRecord broken = demoRecord(QStringLiteral("bfm"), morning.addDays(-3));
+    broken.csv.reset();
+    broken.report.reset();
+    broken.complete = false;
+    const archive::DownloadArchive archive(root);
+    QStringList folders;
+    for (const archive::DownloadRecord &record :
+         {demoRecord(QStringLiteral("bfm"), morning.addSecs(60)),
+          demoRecord(QStringLiteral("shots"), morning),
+          demoRecord(QStringLiteral("shots"), morning.addDays(-1)), broken}) {
+        const archive::WriteResult written = archive.write(record);
+        if (!written.ok())
+            return {};
+        folders << written.folder;
+    }
+    QFile memory(folders[2] + QStringLiteral("/memory.bin"));
+    if (!memory.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        memory.write(QByteArray(100, '\0')) != 100)
+        return {};
+    return folders;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace testsupport
@@ -19,6 +20,13 @@ namespace testsupport
 // (3 strings, 15 shots) or "bfm" (215 samples, peak 70.00 lb), every file
 // written, the CSV file as "/home/user/demo/<kind>-demo.csv".
 archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &startedUtc);
+
+// Fills an archive at root with four downloads and returns their folders,
+// newest first: a bow force curve at 08:46:12 UTC on 2026-12-17, shot
+// strings a minute before, shot strings a day before whose memory.bin was
+// cut to 100 bytes (damaged), and a bow force download three days before
+// that ended before its report and CSV file. Empty when it cannot.
+QStringList writeDemoArchive(const QString &root);
 
 // Sets an environment variable (or unsets it, for nullopt) and brings the
 // previous state back when it goes.
