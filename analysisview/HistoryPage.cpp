@@ -106,6 +106,8 @@ QString details(const archive::ArchiveEntry &entry)
     lines << QStringLiteral("Memory     %1 of %2 bytes arrived")
                  .arg(r.arrived.count(true))
                  .arg(archive::kMemoryBytes);
+    if (r.messages.isEmpty())
+        lines << QStringLiteral("Messages   none");
     for (qsizetype i = 0; i < r.messages.size(); ++i) {
         QString message = r.messages[i];
         message.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -169,7 +171,7 @@ QWidget *CAnalysisWnd::CreateHistoryPage()
     m_ctlHistoryDetails->setReadOnly(true);
     m_ctlHistoryDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_ctlHistoryDetails->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    split->setSizes({420, 300});
+    split->setSizes({300, 420});
     layout->addWidget(split);
     return page;
 }
@@ -216,10 +218,11 @@ void CAnalysisWnd::RefreshHistory()
         item->setSelected(selected.contains(entry.folder));
     }
     // The folder's name takes the room that is left.
-    for (int column = 0; column < HistoryFolder; ++column)
+    // Room between the columns, too.
+    for (int column = 0; column < HistoryFolder; ++column) {
         m_ctlHistory->resizeColumnToContents(column);
-    if (m_ctlHistory->columnWidth(HistorySummary) > 480)
-        m_ctlHistory->setColumnWidth(HistorySummary, 480);
+        m_ctlHistory->setColumnWidth(column, std::min(m_ctlHistory->columnWidth(column) + 16, 480));
+    }
     OnHistorySelectionChanged();
 }
 

@@ -264,7 +264,7 @@ private slots:
         const QString details =
             rig.window.findChild<QPlainTextEdit *>(QStringLiteral("historyDetails"))->toPlainText();
         QVERIFY2(details.contains(QStringLiteral("Port       /dev/ttyUSB0")), qPrintable(details));
-        QVERIFY(details.contains(QStringLiteral("Exchange   2 sent, 3 received, 1 failed")));
+        QVERIFY(details.contains(QStringLiteral("Exchange   2 sent, 3 received, 0 failed")));
         QVERIFY(details.contains(QStringLiteral("Memory     8192 of 8192 bytes arrived")));
 
         archive::DownloadArchive(rig.root).write(

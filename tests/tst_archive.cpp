@@ -252,18 +252,19 @@ private slots:
     {
         QTest::addColumn<int>("variant");
         QTest::newRow("shots, every file written") << 0;
-        QTest::newRow("bow force, debug data, only the log, no settings file") << 1;
+        QTest::newRow("bow force, line failed, debug data, only the log, no settings file") << 1;
         QTest::newRow("CSV path without a name, no frames, not complete") << 2;
     }
     void recordsReadBackWhole()
     {
         QFETCH(int, variant);
         QTemporaryDir dir;
-        DownloadRecord record = demoRecord(variant == 1 ? "bfm" : "shots", kMorning);
-        if (variant == 1) {
+        DownloadRecord record =
+            variant == 1 ? testsupport::brokenBfmRecord(kMorning) : demoRecord("shots", kMorning);
+        if (variant == 0) {
+            record.messages << QStringLiteral("A box's text") << QStringLiteral("A second box");
+        } else if (variant == 1) {
             record.debugData = true;
-            record.report.reset();
-            record.csv.reset();
             record.settingsFile.clear();
             record.messages << QString::fromUtf8("Zwei Zeilen\nmit Umlaut: ä");
         } else if (variant == 2) {
@@ -400,10 +401,7 @@ private slots:
         QCOMPARE(archive.list().size(), 0);
         DownloadRecord empty = demoRecord("shots", kMorning.addDays(-2));
         empty.csv = QByteArray(); // a unit holding nothing writes an empty file
-        DownloadRecord broken = demoRecord("bfm", kMorning.addDays(-3));
-        broken.csv.reset();
-        broken.report.reset();
-        broken.complete = false;
+        const DownloadRecord broken = testsupport::brokenBfmRecord(kMorning.addDays(-3));
         for (const DownloadRecord &record : {demoRecord("shots", kMorning), empty, broken,
                                              demoRecord("bfm", kMorning.addSecs(60))})
             QVERIFY(archive.write(record).ok());

@@ -48,9 +48,8 @@ archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &started
     record.programVersion = QStringLiteral(QUORVEL_VERSION);
     record.settingsFile = "[Browser]\r\nBrowserType=2\r\n[General]\r\nEE_READ_TIMER=625\r\n";
     record.settings = {{QStringLiteral("EE_READ_TIMER"), QStringLiteral("625")},
-                       {QStringLiteral("FastRead"), QStringLiteral("0")},
-                       {QStringLiteral("DebugData"), QStringLiteral("0")}};
-    record.csvPath = QStringLiteral("/home/user/demo/%1-demo.csv").arg(kind);
+                       {QStringLiteral("FastRead"), QStringLiteral("0")}};
+    record.csvPath = QStringLiteral("/home/archer/chrono/%1-demo.csv").arg(kind);
     // The image the download fills: all of shot memory, the first 832
     // bytes for a bow force curve.
     const int read = shots ? archive::kMemoryBytes : 832;
@@ -63,13 +62,7 @@ archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &started
     record.frames = {frame(0, Kind::Sent, "05"), frame(3, Kind::Received, "06"),
                      frame(4, Kind::Sent, "048F008000"), frame(630, Kind::Received, ""),
                      frame(1255, Kind::Received, record.memory.left(64).toHex())};
-    archive::Frame failed;
-    failed.atMs = 1260;
-    failed.kind = Kind::Failed;
-    failed.error = EIO;
-    failed.errorText = QStringLiteral("Input/output error");
-    record.frames.push_back(failed);
-    record.messages = {QStringLiteral("Download Complete")};
+    record.messages.clear(); // a download that goes through shows no box
     record.complete = true;
     record.report = dataFile(QStringLiteral("golden/%1.txt").arg(kind));
     record.log = dataFile(QStringLiteral("golden/%1.log").arg(kind));
@@ -77,13 +70,26 @@ archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &started
     return record;
 }
 
+archive::DownloadRecord brokenBfmRecord(const QDateTime &startedUtc)
+{
+    archive::DownloadRecord record = demoRecord(QStringLiteral("bfm"), startedUtc);
+    record.frames.resize(3); // the handshake and the first block read
+    archive::Frame failed;
+    failed.atMs = 630;
+    failed.kind = archive::Frame::Kind::Failed;
+    failed.error = EIO;
+    failed.errorText = QStringLiteral("Input/output error");
+    record.frames.push_back(failed);
+    record.complete = false;
+    record.report.reset();
+    record.csv.reset();
+    return record;
+}
+
 QStringList writeDemoArchive(const QString &root)
 {
     const QDateTime morning(QDate(2026, 12, 17), QTime(8, 45, 12), Qt::UTC);
-    archive::DownloadRecord broken = demoRecord(QStringLiteral("bfm"), morning.addDays(-3));
-    broken.csv.reset();
-    broken.report.reset();
-    broken.complete = false;
+    const archive::DownloadRecord broken = brokenBfmRecord(morning.addDays(-3));
     const archive::DownloadArchive archive(root);
     QStringList folders;
     for (const archive::DownloadRecord &record :

@@ -18,8 +18,12 @@ namespace testsupport
 
 // A complete download of the demo unit started at that time: kind "shots"
 // (3 strings, 15 shots) or "bfm" (215 samples, peak 70.00 lb), every file
-// written, the CSV file as "/home/user/demo/<kind>-demo.csv".
+// written, the CSV file as "/home/archer/chrono/<kind>-demo.csv".
 archive::DownloadRecord demoRecord(const QString &kind, const QDateTime &startedUtc);
+
+// A bow force download of the demo unit whose line failed after the first
+// block read: the frames up to the failure, only the log written.
+archive::DownloadRecord brokenBfmRecord(const QDateTime &startedUtc);
 
 // Fills an archive at root with four downloads and returns their folders,
 // newest first: a bow force curve at 08:46:12 UTC on 2026-12-17, shot
