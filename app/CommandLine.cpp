@@ -2,6 +2,7 @@
 
 #include "app/AnalyzeCommand.h"
 #include "app/ConsoleHost.h"
+#include "app/HistoryCommand.h"
 #include "app/PortList.h"
 #include "download/DownloadSession.h"
 #include "platform/Interruption.h"
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
     "  Quorvel ports\n"
     "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "  Quorvel history [--json]\n"
     "  Quorvel --help | --version\n"
     "\n"
     "Downloads the shot strings or the bow force curve stored in an Orvane\n"
@@ -41,6 +43,10 @@ const char kUsage[] =
     "--fast reads each answer of the unit as soon as it is whole instead of\n"
     "after the full EE_READ_TIMER wait, as FastRead=1 in [General] does; the\n"
     "unit sees the same exchange and the files are the same, only sooner.\n"
+    "\n"
+    "history lists the downloads kept in the archive under\n"
+    "$XDG_DATA_HOME/quorvel/downloads (~/.local/share/quorvel/downloads), newest\n"
+    "first, with what each brought in; --json prints them as a JSON array.\n"
     "\n"
     "Exit status: 0 when the download completed, also when the unit holds no\n"
     "data (the message says so); 1 when it ended early or data is missing;\n"
@@ -326,6 +332,7 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"shots", shotsCommand}, {"bfm", bfmCommand}, {"ports", listPortsCommand}, {"analyze", analyze},
+    {"history", history},
     {"--help", showHelp},    {"-h", showHelp},    {"--version", showVersion},
 };
 
