@@ -2,8 +2,10 @@
 
 #include "app/AnalyzeCommand.h"
 #include "app/ConsoleHost.h"
+#include "app/DownloadArchiving.h"
 #include "app/HistoryCommand.h"
 #include "app/PortList.h"
+#include "app/ReprocessCommand.h"
 #include "download/DownloadSession.h"
 #include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
@@ -22,6 +24,24 @@
 namespace commandline
 {
 
+void printLine(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void printBoxes(platform::RecordingModalHost &host)
+{
+    host.onMessageBox = [](const platform::MessageBoxRequest &box) {
+        QString text = box.text;
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        printLine(stderr, box.caption + QStringLiteral(": ") + text);
+    };
+}
+
 namespace
 {
 
@@ -32,6 +52,7 @@ const char kUsage[] =
     "  Quorvel ports\n"
     "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
     "  Quorvel history [--json]\n"
+    "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
     "  Quorvel --help | --version\n"
     "\n"
     "Downloads the shot strings or the bow force curve stored in an Orvane\n"
@@ -62,30 +83,11 @@ struct DownloadRequest {
     bool fastRead = false;
 };
 
-void printLine(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 int usageError(const QString &problem)
 {
     printLine(stderr, QStringLiteral("Quorvel: ") + problem);
     std::fputs(kUsage, stderr);
     return UsageError;
-}
-
-// Prints every box the window would show, as one line.
-void printBoxes(platform::RecordingModalHost &host)
-{
-    host.onMessageBox = [](const platform::MessageBoxRequest &box) {
-        QString text = box.text;
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        printLine(stderr, box.caption + QStringLiteral(": ") + text);
-    };
 }
 
 int listPorts()
@@ -239,6 +241,7 @@ int download(const DownloadRequest &request)
         session.m_nMode = request.mode;
         session.m_bDebugData = request.debugData ? 1 : 0;
         session.m_bFastReadForced = request.fastRead;
+        CDownloadArchiving archiving(session, console);
         // An error that escapes the download is reported as the window's
         // stop box reports it.
         try {
@@ -247,6 +250,7 @@ int download(const DownloadRequest &request)
             platform::AfxMessageBox(QString::fromUtf8(error.what()), platform::MB_ICONHAND);
         }
         complete = session.m_bLastDownloadComplete;
+        archiving.Finish(request.port);
     }
     platform::setModalHost(nullptr);
     if (const int signalNumber = platform::interruptSignal()) {
@@ -331,9 +335,9 @@ struct Command {
     int (*run)(const QStringList &options);
 };
 constexpr Command kCommands[] = {
-    {"shots", shotsCommand}, {"bfm", bfmCommand}, {"ports", listPortsCommand}, {"analyze", analyze},
-    {"history", history},
-    {"--help", showHelp},    {"-h", showHelp},    {"--version", showVersion},
+    {"shots", shotsCommand}, {"bfm", bfmCommand},  {"ports", listPortsCommand},
+    {"analyze", analyze},    {"history", history}, {"reprocess", reprocess},
+    {"--help", showHelp},    {"-h", showHelp},     {"--version", showVersion},
 };
 
 } // namespace

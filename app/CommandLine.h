@@ -14,6 +14,12 @@
 // by signal N.
 
 #include <QStringList>
+#include <cstdio>
+
+namespace platform
+{
+class RecordingModalHost;
+}
 
 namespace commandline
 {
@@ -23,6 +29,12 @@ enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2, InterruptedBase 
 // True when the arguments ask for the command line rather than the window:
 // whenever there are any.
 bool isCommandLineRequest(int argc, char *argv[]);
+// One line of text (UTF-8) on the stream, flushed.
+void printLine(std::FILE *stream, const QString &text);
+// Makes the host print every box the window would show as one line on
+// standard error: "CAPTION: TEXT".
+void printBoxes(platform::RecordingModalHost &host);
+
 // Runs the request; a QCoreApplication must exist (no window is made).
 int run(const QStringList &arguments);
 

@@ -2,6 +2,7 @@
 // the controls a download switches, the record list and the progress bar,
 // and the export buttons' hand-offs.
 
+#include "app/DownloadArchiving.h"
 #include "app/IniFile.h"
 #include "app/MainDlg.h"
 #include "export/Handoff.h"
@@ -43,14 +44,18 @@ void CMainDlg::ClosePort()
 void CMainDlg::OnRetrieveShots()
 {
     m_nMode = MODE_SHOTS;
+    CDownloadArchiving archiving(m_session, *this);
     RunDownload();
+    archiving.Finish(m_strPortName);
 }
 
 void CMainDlg::OnDownloadBfm()
 {
     m_nMode = MODE_BFM;
     UpdateData(true); // takes the "Debug Data" tick
+    CDownloadArchiving archiving(m_session, *this);
     RunDownload();
+    archiving.Finish(m_strPortName);
 }
 
 SerialLink *CMainDlg::OpenLink()

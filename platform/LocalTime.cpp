@@ -14,8 +14,11 @@ std::function<std::tm()> &source()
 
 std::tm LocalTimeNow()
 {
-    if (source())
-        return source()();
+    return source() ? source()() : SystemLocalTimeNow();
+}
+
+std::tm SystemLocalTimeNow()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -14,15 +14,27 @@
 namespace testsupport
 {
 
-ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath())
+ScopedWorkDir::ScopedWorkDir()
+    : m_previous(QDir::currentPath()), m_previousDataHome(qgetenv("XDG_DATA_HOME")),
+      m_hadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
-    if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+    if (!m_dir.isValid() || !m_dataHome.isValid() || !QDir::setCurrent(m_dir.path()))
         throw std::runtime_error("cannot enter a temporary working directory");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
 }
 
 ScopedWorkDir::~ScopedWorkDir()
 {
     QDir::setCurrent(m_previous);
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QString ScopedWorkDir::archivePath() const
+{
+    return m_dataHome.filePath(QStringLiteral("quorvel/downloads"));
 }
 
 void ScopedWorkDir::writeFile(const QString &name, const QByteArray &bytes) const

@@ -14,7 +14,9 @@ namespace testsupport
 
 // A fresh temporary directory that is the working directory for the lifetime
 // of the object; the previous working directory comes back afterwards. Every
-// test that reads "Quorvel.ini" or writes reports works inside one.
+// test that reads "Quorvel.ini" or writes reports works inside one. The
+// download archive goes to a temporary data folder of its own meanwhile
+// (XDG_DATA_HOME), never to the user's.
 class ScopedWorkDir
 {
 public:
@@ -28,10 +30,15 @@ public:
     void writeFile(const QString &name, const QByteArray &bytes) const;
     QByteArray readFile(const QString &name) const;
     bool exists(const QString &name) const;
+    // Where downloads made meanwhile are archived.
+    QString archivePath() const;
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_dataHome;
     QString m_previous;
+    QByteArray m_previousDataHome;
+    bool m_hadDataHome = false;
 };
 
 // Empty when the device is free for the next program; otherwise what holds
