@@ -4,6 +4,7 @@
 
 #include "app/MainDlg.h"
 #include "platform/ModalHost.h"
+#include "platform/SystemErrorText.h"
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
 
@@ -44,8 +45,11 @@ bool CMainDlg::OpenPort()
         g_pSerialPort->Setup(kQueueSize, kQueueSize);
         return true;
     } catch (const CSerialException &error) {
-        const QString report =
+        QString report =
             m_strErrorStep + QLatin1Char(' ') + QString::fromStdString(error.GetErrorMessage());
+        // A refused device: who may open it, when joining its group would help.
+        if (const auto advice = platform::deviceAccessAdvice(device, error.m_dwError))
+            report += QStringLiteral(". ") + QString::fromStdString(*advice);
         platform::MessageBoxA(report, QStringLiteral("CSerial Exception"),
                               platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
         ClosePort();
