@@ -31,6 +31,7 @@ const char kUsage[] =
     "  Quorvel ports\n"
     "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
     "  Quorvel --help | --version\n"
+    "  Quorvel --in-documents\n"
     "\n"
     "Downloads the shot strings or the bow force curve stored in an Orvane\n"
     "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
@@ -41,6 +42,11 @@ const char kUsage[] =
     "--fast reads each answer of the unit as soon as it is whole instead of\n"
     "after the full EE_READ_TIMER wait, as FastRead=1 in [General] does; the\n"
     "unit sees the same exchange and the files are the same, only sooner.\n"
+    "\n"
+    "--in-documents starts the window, as no arguments do, in the folder Quorvel\n"
+    "in the documents folder (~/Documents/Quorvel), made when missing: the\n"
+    "desktop menu starts Quorvel so. Without it the window and the commands\n"
+    "work in the working directory.\n"
     "\n"
     "Exit status: 0 when the download completed, also when the unit holds no\n"
     "data (the message says so); 1 when it ended early or data is missing;\n"
@@ -327,13 +333,18 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
+bool isDocumentsWindowRequest(int argc, char *argv[])
+{
+    return argc == 2 && std::strcmp(argv[1], kInDocumentsOption) == 0;
+}
+
 bool isCommandLineRequest(int argc, char *argv[])
 {
-    // The window takes no arguments. Whatever is given is for the command
-    // line, which refuses what it does not know: a mistyped command must not
-    // open a window that, on a machine without a screen, nobody would see.
-    (void)argv;
-    return argc > 1;
+    // The window takes no arguments but the one the menu gives. Whatever
+    // else is given is for the command line, which refuses what it does not
+    // know: a mistyped command must not open a window that, on a machine
+    // without a screen, nobody would see.
+    return argc > 1 && !isDocumentsWindowRequest(argc, argv);
 }
 
 int run(const QStringList &arguments)

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/DocumentsFolder.h"
 #include "app/DownloadApp.h"
 #include "app/ProgramIcon.h"
 #include "export/ExportSetup.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     platform::installInterruptHandlers();
 
     const bool commandLine = commandline::isCommandLineRequest(argc, argv);
+    const bool inDocuments = commandline::isDocumentsWindowRequest(argc, argv);
     // The command line needs no display and shows no window.
     if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -41,6 +43,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
+    // Lets the desktop match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
 
     if (commandLine) {
         const int status = commandline::run(QApplication::arguments());
@@ -54,6 +58,11 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager &) { platform::requestInterrupt(SIGTERM); });
 #endif
+
+    // From the menu: a folder of its own; where that fails the user is told
+    // and the window works where it was started.
+    if (inDocuments)
+        EnterDocumentsWorkFolder();
 
     CDownloadApp theApp;
     theApp.InitInstance();
