@@ -22,7 +22,7 @@ rm -f "$dest.log"
 usr=$dest/usr
 
 # The programs, and nothing else that runs.
-programs=$(cd "$usr/bin" && ls | sort | tr '\n' ' ')
+programs=$(find "$usr/bin" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 [ "$programs" = "Quorvel quorvel quorvel-sim " ] || fail "usr/bin holds: $programs"
 [ "$(readlink "$usr/bin/quorvel")" = Quorvel ] || fail "quorvel is no link to Quorvel"
 [ -z "$(find "$dest" -name 'tst_*' -o -name 'bench_*' -o -name 'quorvel-icon-render')" ] ||
@@ -51,9 +51,9 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 [ -f "$usr/share/doc/quorvel/README.md" ] || fail "no README.md in share/doc/quorvel"
-for picture in $(grep -o 'docs/[a-z-]*\.png' "$usr/share/doc/quorvel/README.md"); do
+while read -r picture; do
     [ -f "$usr/share/doc/quorvel/$picture" ] || fail "README.md shows $picture, not installed"
-done
+done < <(grep -o 'docs/[a-z-]*\.png' "$usr/share/doc/quorvel/README.md")
 
 man=$usr/share/man/man1/quorvel.1
 warnings=$(groff -man -Tutf8 -ww -z "$man" 2>&1)
