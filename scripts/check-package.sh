@@ -79,6 +79,7 @@ t=$SECONDS
 version=$(dpkg-deb -f "$package" Version)
 # As a user would, in a home folder of its own (in /tmp, outside the
 # comparison): what the programs write for the user is not the package's.
+# shellcheck disable=SC2016 # expanded inside the root
 part "installed programs" '
 set -euo pipefail
 ulimit -c 0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/check-fresh.sh and scripts/check-package.sh, sourced:
 # making a root file system that holds nothing but Debian 12's base system
 # and apt (mmdebstrap), running commands in it as a new machine's root user
@@ -16,6 +17,7 @@
 # fetches from where the machine does. Set QUORVEL_FRESH_SOURCES to another
 # sources file to change that.
 
+# shellcheck disable=SC2154 # fresh_name is set by the script that sources this
 start=$SECONDS
 say() { printf '%s: [%4ds] %s\n' "$fresh_name" $((SECONDS - start)) "$*"; }
 fail() {
