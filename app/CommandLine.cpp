@@ -54,6 +54,7 @@ const char kUsage[] =
     "  Quorvel history [--json]\n"
     "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
     "  Quorvel --help | --version\n"
+    "  Quorvel --in-documents\n"
     "\n"
     "Downloads the shot strings or the bow force curve stored in an Orvane\n"
     "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
@@ -68,6 +69,11 @@ const char kUsage[] =
     "history lists the downloads kept in the archive under\n"
     "$XDG_DATA_HOME/quorvel/downloads (~/.local/share/quorvel/downloads), newest\n"
     "first, with what each brought in; --json prints them as a JSON array.\n"
+    "\n"
+    "--in-documents starts the window, as no arguments do, in the folder Quorvel\n"
+    "in the documents folder (~/Documents/Quorvel), made when missing: the\n"
+    "desktop menu starts Quorvel so. Without it the window and the commands\n"
+    "work in the working directory.\n"
     "\n"
     "Exit status: 0 when the download completed, also when the unit holds no\n"
     "data (the message says so); 1 when it ended early or data is missing;\n"
@@ -342,13 +348,18 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
+bool isDocumentsWindowRequest(int argc, char *argv[])
+{
+    return argc == 2 && std::strcmp(argv[1], kInDocumentsOption) == 0;
+}
+
 bool isCommandLineRequest(int argc, char *argv[])
 {
-    // The window takes no arguments. Whatever is given is for the command
-    // line, which refuses what it does not know: a mistyped command must not
-    // open a window that, on a machine without a screen, nobody would see.
-    (void)argv;
-    return argc > 1;
+    // The window takes no arguments but the one the menu gives. Whatever
+    // else is given is for the command line, which refuses what it does not
+    // know: a mistyped command must not open a window that, on a machine
+    // without a screen, nobody would see.
+    return argc > 1 && !isDocumentsWindowRequest(argc, argv);
 }
 
 int run(const QStringList &arguments)

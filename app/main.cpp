@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/DocumentsFolder.h"
 #include "app/DownloadApp.h"
 #include "app/ProgramIcon.h"
 #include "export/ExportSetup.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     // the kernel's default 50 us of slack on every sleep would add up.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
 
+    const bool inDocuments = commandline::isDocumentsWindowRequest(argc, argv);
     // The command line needs no display and makes no window: it runs on a
     // core application, without the window system, fonts or widgets.
     if (commandline::isCommandLineRequest(argc, argv)) {
@@ -50,6 +52,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
+    // Lets the desktop match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
 
 #if QT_CONFIG(sessionmanager)
     // The session is ending: a download ends and the window closes as on
@@ -57,6 +61,11 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager &) { platform::requestInterrupt(SIGTERM); });
 #endif
+
+    // From the menu: a folder of its own; where that fails the user is told
+    // and the window works where it was started.
+    if (inDocuments)
+        EnterDocumentsWorkFolder();
 
     CDownloadApp theApp;
     theApp.InitInstance();

@@ -1,6 +1,7 @@
 #include "serial/PortOpening.h"
 
 #include "platform/ModalHost.h"
+#include "platform/SystemErrorText.h"
 
 #include <QString>
 
@@ -46,13 +47,17 @@ std::unique_ptr<CSerialPort> OpenChronographPort(const std::string &device, std:
     } catch (const CSerialException &error) {
         if (port)
             port->Close();
-        throw CPortOpenException(error, label);
+        throw CPortOpenException(error, label, device);
     }
 }
 
 std::string PortOpenFailureText(const CPortOpenException &failure)
 {
-    return failure.Step() + ' ' + failure.GetErrorMessage();
+    std::string report = failure.Step() + ' ' + failure.GetErrorMessage();
+    // A refused device: who may open it, when joining its group would help.
+    if (const auto advice = platform::deviceAccessAdvice(failure.Device(), failure.m_dwError))
+        report += ". " + *advice;
+    return report;
 }
 
 void ReportPortOpenFailure(const CPortOpenException &failure)

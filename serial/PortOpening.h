@@ -11,18 +11,21 @@
 #include <memory>
 #include <string>
 
-// A failed step of the opening: the system's error and the step's label.
+// A failed step of the opening: the system's error, the step's label and
+// the device.
 class CPortOpenException : public CSerialException
 {
 public:
-    CPortOpenException(const CSerialException &error, std::string step)
-        : CSerialException(error), m_strStep(std::move(step))
+    CPortOpenException(const CSerialException &error, std::string step, std::string device)
+        : CSerialException(error), m_strStep(std::move(step)), m_strDevice(std::move(device))
     {
     }
     const std::string &Step() const { return m_strStep; }
+    const std::string &Device() const { return m_strDevice; }
 
 private:
     std::string m_strStep;
+    std::string m_strDevice;
 };
 
 // The open port, or a CPortOpenException; nothing is left open after a
@@ -30,7 +33,8 @@ private:
 std::unique_ptr<CSerialPort> OpenChronographPort(const std::string &device,
                                                  std::string *step = nullptr);
 
-// The report of a failed opening: "<label> <system text>".
+// The report of a failed opening: "<label> <system text>", and for a refused
+// device the group that may open it, when joining it would help.
 std::string PortOpenFailureText(const CPortOpenException &failure);
 
 // Shows the report in the "CSerial Exception" box.

@@ -309,6 +309,8 @@ private slots:
         QTest::newRow("unknown option alone") << QStringList{"--bogus"};
         QTest::newRow("a window option") << QStringList{"-style", "fusion"};
         QTest::newRow("an empty argument") << QStringList{""};
+        // The menu's window option stands alone.
+        QTest::newRow("the window option with a command") << QStringList{"--in-documents", "ports"};
     }
     void usageErrorsEndWithStatusTwo()
     {
@@ -433,6 +435,7 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QString()); // Qt's diagnostics stay off, as for the downloads
         QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
+        QVERIFY(run.out.contains(QStringLiteral("Quorvel --in-documents\n")));
     }
 
 private:
