@@ -281,9 +281,10 @@ private slots:
                                 m_work->path());
         ::close(holder);
         QCOMPARE(run.status, 1);
-        QCOMPARE(
-            run.err,
-            QStringLiteral("Quorvel: It Appears the Excel file is already open.  Please close\n"));
+        QString err = run.err;
+        QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
+        QCOMPARE(err, QStringLiteral(
+                          "Quorvel: It Appears the Excel file is already open.  Please close\n"));
         QCOMPARE(m_work->readFile(QStringLiteral("held.csv")), QByteArray("theirs"));
         QVERIFY(m_work->readFile(QStringLiteral("shots.log")).contains("Cannot open "));
         QCOMPARE(m_unit->frameBytes(), (std::vector<std::vector<uint8_t>>{{0x05}}));

@@ -248,7 +248,11 @@ private slots:
         DownloadRig rig(scenario, faults);
         rig.retrieveShots(csvName);
 
-        QCOMPARE(rig.boxTexts(), QStringList{box});
+        // A result file that could not be written: the unit's data is kept.
+        QStringList boxes = rig.boxTexts();
+        QCOMPARE(!testsupport::takeArchiveNote(boxes).isEmpty(),
+                 box.contains(QStringLiteral("already open")));
+        QCOMPARE(boxes, QStringList{box});
         QCOMPARE(rig.host.boxes.first().caption, QStringLiteral("Quorvel"));
         QCOMPARE(rig.host.boxes.first().style, style);
         QCOMPARE(QString::fromLatin1(rig.file(QStringLiteral("shots.log"))),
@@ -327,7 +331,10 @@ private slots:
         if (reader >= 0)
             ::close(reader);
 
-        QCOMPARE(rig.boxTexts(), QStringList{box});
+        // The unit answered, so its data is kept even with no file for it.
+        QStringList boxes = rig.boxTexts();
+        QVERIFY(!testsupport::takeArchiveNote(boxes).isEmpty());
+        QCOMPARE(boxes, QStringList{box});
         // The log keeps what it had, and the reason the file was refused.
         const QString attempt =
             QStringLiteral("Shot download attempt on Tuesday, March 01, 2005\n\nENQ (0x05) sent\n");

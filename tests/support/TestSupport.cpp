@@ -117,4 +117,25 @@ QProcessEnvironment headlessEnvironment(const QProcessEnvironment &base)
     return env;
 }
 
+QString takeArchiveNote(QString &err)
+{
+    const QString start = QStringLiteral("Quorvel: ") + kArchiveNote;
+    const qsizetype at = err.indexOf(start);
+    if (at < 0)
+        return QString();
+    const qsizetype end = err.indexOf(QLatin1Char('\n'), at);
+    const QString folder = err.mid(at + start.size(), end < 0 ? -1 : end - at - start.size());
+    err.remove(at, end < 0 ? err.size() - at : end + 1 - at);
+    return folder;
+}
+
+QString takeArchiveNote(QStringList &boxTexts)
+{
+    for (qsizetype i = 0; i < boxTexts.size(); ++i) {
+        if (boxTexts.at(i).startsWith(kArchiveNote))
+            return boxTexts.takeAt(i).mid(kArchiveNote.size());
+    }
+    return QString();
+}
+
 } // namespace testsupport

@@ -63,6 +63,15 @@ ProgramRun finishProgram(QProcess &process);
 QProcessEnvironment
 headlessEnvironment(const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment());
 
+// The box a download adds when a result file could not be written: where the
+// unit's data is kept.
+inline const QString kArchiveNote = QStringLiteral("The unit's data is kept in the archive: ");
+// Takes that box's line ("Quorvel: " + kArchiveNote + folder) out of a
+// command line's standard error, or that box's text out of a window's list
+// of box texts; returns the folder it named, or an empty text.
+QString takeArchiveNote(QString &err);
+QString takeArchiveNote(QStringList &boxTexts);
+
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
 
