@@ -42,8 +42,13 @@ struct Workplace {
 
     Workplace()
     {
+        // In memory where there is a place for it: every download syncs its
+        // result files, which on a disk would take most of the fuzzer's time.
         const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-fuzz-XXXXXX";
+        std::string base = tmp && *tmp ? tmp : "/tmp";
+        if (::access("/dev/shm", W_OK | X_OK) == 0)
+            base = "/dev/shm";
+        std::string pattern = base + "/quorvel-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a working directory");
         directory = pattern;

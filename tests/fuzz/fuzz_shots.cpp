@@ -141,9 +141,9 @@ void checkImage(const Download &download, const FuzzUnit &unit)
 // One string's shot lines in the report and the CSV file: numbered from 1,
 // the same velocities in both, each the unit's value for its slot in order,
 // none from a slot past the first one that did not arrive, all of them when
-// every slot arrived. Returns whether some were left out.
+// every read of the record came whole. Returns whether some were left out.
 bool checkShots(const std::vector<std::string> &report, const std::vector<std::string> &csv,
-                const FuzzUnit &unit, const MemoryImage &image, uint16_t address)
+                const FuzzUnit &unit, const MemoryImage &image, uint16_t address, bool readWhole)
 {
     FUZZ_CHECK(report.size() == csv.size(), "report and CSV list different shots");
     const auto unitShots = unit.shotsOfRecord(address);
@@ -166,11 +166,12 @@ bool checkShots(const std::vector<std::string> &report, const std::vector<std::s
         FUZZ_CHECK(velocity == expected, report[i] + " instead of " + expected);
         FUZZ_CHECK(unitShots[i].first < firstMissing, "a shot from a slot that did not arrive");
     }
-    size_t arrivedShots = 0;
-    while (arrivedShots < unitShots.size() && unitShots[arrivedShots].first < firstMissing)
-        ++arrivedShots;
-    FUZZ_CHECK(report.size() == arrivedShots, "a shot that arrived was left out");
-    return arrivedShots < unitShots.size();
+    // The image is the one at the end of the download: a string decoded
+    // before a later read of the same blocks may list fewer. Every read of
+    // the record's bytes whole, its shots must all be there.
+    if (readWhole)
+        FUZZ_CHECK(report.size() == unitShots.size(), "a shot that arrived was left out");
+    return report.size() < unitShots.size();
 }
 
 void checkDownload(const Download &download, const FuzzUnit &unit)
@@ -247,9 +248,17 @@ void checkDownload(const Download &download, const FuzzUnit &unit)
         const size_t csvEnd = std::find(csv->begin() + long(c), csv->end(), "") - csv->begin();
         const uint16_t address = unit.entry(index);
         FUZZ_CHECK(address <= kLastBlock, "a string outside the image was written");
-        const bool leftOut =
-            checkShots({report->begin() + long(r), report->begin() + long(reportEnd)},
-                       {csv->begin() + long(c), csv->begin() + long(csvEnd)}, unit, image, address);
+        const uint32_t recordEnd = address + 1 + uint32_t(kSlotSize) * unit.memory[address];
+        bool readWhole = true;
+        for (const auto &frame : download.frames) {
+            if (frame.bytes.front() == 0x04 && frame.answered < MemoryImage::kBlockSize &&
+                blockAddress(frame) < recordEnd &&
+                blockAddress(frame) + uint32_t(MemoryImage::kBlockSize) > address)
+                readWhole = false;
+        }
+        const bool leftOut = checkShots(
+            {report->begin() + long(r), report->begin() + long(reportEnd)},
+            {csv->begin() + long(c), csv->begin() + long(csvEnd)}, unit, image, address, readWhole);
         if (leftOut) {
             char line[64];
             std::snprintf(line, sizeof line, "\nSTRING %02d: the shots from slot ", index + 1);
