@@ -42,6 +42,9 @@ CDownloadArchiving::CDownloadArchiving(DownloadSession &session, const DownloadH
     : m_session(session), m_host(host), m_pRecorder(std::make_unique<LinkRecorder>()),
       m_startedUtc(QDateTime::currentDateTimeUtc())
 {
+    // An observer already watching the line goes on seeing it.
+    m_pPreviousObserver = m_session.GetLinkObserver();
+    m_pRecorder->setNext(m_pPreviousObserver);
     m_session.SetLinkObserver(m_pRecorder.get());
     m_previousTimeSource = platform::localTimeSource();
     platform::setLocalTimeSource([this] {
@@ -64,7 +67,7 @@ void CDownloadArchiving::Restore()
     if (m_bRestored)
         return;
     m_bRestored = true;
-    m_session.SetLinkObserver(nullptr);
+    m_session.SetLinkObserver(m_pPreviousObserver);
     platform::setLocalTimeSource(m_previousTimeSource);
     platform::setModalHost(m_pPreviousHost);
 }

@@ -22,6 +22,7 @@
 
 class DownloadHost;
 class DownloadSession;
+class LinkObserver;
 class LinkRecorder;
 
 class CDownloadArchiving : private platform::ModalHost
@@ -51,6 +52,7 @@ private:
     DownloadSession &m_session;
     const DownloadHost &m_host;
     std::unique_ptr<LinkRecorder> m_pRecorder;
+    LinkObserver *m_pPreviousObserver = nullptr;
     QDateTime m_startedUtc;
     std::vector<std::tm> m_localTimes;
     QStringList m_messages;

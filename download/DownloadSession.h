@@ -58,6 +58,7 @@ public:
 
     // Watches the line of the downloads that follow; nullptr for none.
     void SetLinkObserver(LinkObserver *observer) { m_pObserver = observer; }
+    LinkObserver *GetLinkObserver() const { return m_pObserver; }
 
     // --- The download's state ---
     int m_nMode = MODE_NONE;

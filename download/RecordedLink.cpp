@@ -31,6 +31,8 @@ void LinkRecorder::sent(uint8_t byte)
     if (m_events.empty() || m_events.back().kind != LinkEvent::Kind::Sent)
         m_events.push_back({LinkEvent::Kind::Sent, {}, 0, elapsedMs()});
     m_events.back().bytes.push_back(byte);
+    if (m_pNext)
+        m_pNext->sent(byte);
 }
 
 void LinkRecorder::received(const uint8_t *bytes, uint32_t count)
@@ -38,11 +40,15 @@ void LinkRecorder::received(const uint8_t *bytes, uint32_t count)
     m_events.push_back(
         {LinkEvent::Kind::Received, std::vector<uint8_t>(bytes, bytes + count), 0, elapsedMs()});
     m_bGotAnswer = m_bGotAnswer || count > 0;
+    if (m_pNext)
+        m_pNext->received(bytes, count);
 }
 
 void LinkRecorder::failed(const CSerialException &error)
 {
     m_events.push_back({LinkEvent::Kind::Failed, {}, int(error.m_dwError), elapsedMs()});
+    if (m_pNext)
+        m_pNext->failed(error);
 }
 
 RecordedLink::RecordedLink(std::vector<LinkEvent> events, int interruptSignal)

@@ -30,6 +30,8 @@ public:
     void sent(uint8_t byte) override;
     void received(const uint8_t *bytes, uint32_t count) override;
     void failed(const CSerialException &error) override;
+    // Another observer that sees the line after the recorder; nullptr for none.
+    void setNext(LinkObserver *next) { m_pNext = next; }
 
     const std::vector<LinkEvent> &events() const { return m_events; }
     // True once the unit has answered anything at all.
@@ -41,6 +43,7 @@ private:
     std::vector<LinkEvent> m_events;
     int64_t m_startNs = 0;
     bool m_bGotAnswer = false;
+    LinkObserver *m_pNext = nullptr;
 };
 
 class RecordedLink : public SerialLink

@@ -209,7 +209,7 @@ private slots:
     // after a download that did not complete.
     void mainWindowOffersTheCompletedDownload()
     {
-        testsupport::DownloadRig rig;
+        testsupport::WindowRig rig;
         auto *offer = rig.dialog->findChild<QLabel *>(QStringLiteral("analyzeOffer"));
         QVERIFY(offer);
         QVERIFY(offer->isHidden());

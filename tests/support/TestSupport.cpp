@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -55,6 +56,55 @@ QByteArray ScopedWorkDir::readFile(const QString &name) const
 bool ScopedWorkDir::exists(const QString &name) const
 {
     return QFile::exists(filePath(name));
+}
+
+std::tm fixedTestTime()
+{
+    std::tm time{};
+    time.tm_year = 2005 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 1;
+    time.tm_wday = 2;
+    time.tm_yday = 59;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    time.tm_isdst = 0;
+    return time;
+}
+
+QByteArray goldenFile(const QString &name)
+{
+    QFile file(QStringLiteral(QUORVEL_TEST_DATA_DIR "/golden/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("missing golden file ") + name.toLatin1();
+    return file.readAll();
+}
+
+QString hexBytes(const std::vector<uint8_t> &bytes)
+{
+    QStringList parts;
+    for (const uint8_t byte : bytes)
+        parts << QString::asprintf("%02X", byte);
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList hexFrames(const Frames &frames)
+{
+    QStringList result;
+    for (const auto &frame : frames)
+        result << hexBytes(frame);
+    return result;
+}
+
+QList<int> blockAddresses(const Frames &frames)
+{
+    QList<int> addresses;
+    for (const auto &frame : frames) {
+        if (frame.size() == 5 && frame[0] == 0x04)
+            addresses << (frame[2] << 8 | frame[3]);
+    }
+    return addresses;
 }
 
 void writeSettings(const QByteArray &text)

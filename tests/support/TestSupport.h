@@ -3,11 +3,16 @@
 // Small helpers shared by the test programs.
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -71,6 +76,20 @@ inline const QString kArchiveNote = QStringLiteral("The unit's data is kept in t
 // of box texts; returns the folder it named, or an empty text.
 QString takeArchiveNote(QString &err);
 QString takeArchiveNote(QStringList &boxTexts);
+
+// Tuesday, March 01, 2005 at 02:05:09 PM: the time every test file is dated.
+std::tm fixedTestTime();
+
+// A file of tests/data/golden: what the downloads write, to the byte.
+QByteArray goldenFile(const QString &name);
+
+// Bytes as spaced hex ("04 8F 00 80 00"), as frames are compared.
+QString hexBytes(const std::vector<uint8_t> &bytes);
+using Frames = std::vector<std::vector<uint8_t>>;
+// Each frame as hexBytes.
+QStringList hexFrames(const Frames &frames);
+// The start addresses of the block reads among the frames.
+QList<int> blockAddresses(const Frames &frames);
 
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
