@@ -207,12 +207,12 @@ void CAnalysisWnd::CreateControls()
     });
     bar->addWidget(m_ctlUnits);
     bar->addStretch();
-    auto *exportTable = new QPushButton(QStringLiteral("Export &table..."), central);
-    connect(exportTable, &QPushButton::clicked, this, &CAnalysisWnd::OnExportTable);
-    auto *saveChart = new QPushButton(QStringLiteral("Save &chart..."), central);
-    connect(saveChart, &QPushButton::clicked, this, &CAnalysisWnd::OnSaveChart);
-    bar->addWidget(exportTable);
-    bar->addWidget(saveChart);
+    m_ctlExportTable = new QPushButton(QStringLiteral("Export &table..."), central);
+    connect(m_ctlExportTable, &QPushButton::clicked, this, &CAnalysisWnd::OnExportTable);
+    m_ctlSaveChart = new QPushButton(QStringLiteral("Save &chart..."), central);
+    connect(m_ctlSaveChart, &QPushButton::clicked, this, &CAnalysisWnd::OnSaveChart);
+    bar->addWidget(m_ctlExportTable);
+    bar->addWidget(m_ctlSaveChart);
     layout->addLayout(bar);
 
     m_ctlViews = new QTabWidget(central);
@@ -263,6 +263,9 @@ void CAnalysisWnd::CreateControls()
             FillSpeedSources();
     });
 
+    m_ctlViews->addTab(CreateHistoryPage(), QStringLiteral("&History"));
+    connect(m_ctlViews, &QTabWidget::currentChanged, this, &CAnalysisWnd::OnViewChanged);
+
     for (QTableWidget *table : {m_ctlShotTable, m_ctlBowTable}) {
         table->verticalHeader()->setVisible(false);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -272,8 +275,9 @@ void CAnalysisWnd::CreateControls()
     setCentralWidget(central);
 }
 
-bool CAnalysisWnd::OpenFile(const QString &path)
+bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
+    const QString name = label.isEmpty() ? fileName(path) : label;
     const analysis::DownloadCsv file = analysis::readDownloadCsv(path);
     QString problem;
     if (!file.isValid())
@@ -290,6 +294,7 @@ bool CAnalysisWnd::OpenFile(const QString &path)
         for (const analysis::ShotString &string : file.strings) {
             ShotEntry entry;
             entry.file = path;
+            entry.name = name;
             entry.string = string;
             entry.stats = analysis::stringStatistics(string.velocities);
             entry.grains = m_defaultGrains;
@@ -300,6 +305,7 @@ bool CAnalysisWnd::OpenFile(const QString &path)
     } else {
         BowEntry entry;
         entry.file = path;
+        entry.name = name;
         entry.curve = file.curve;
         entry.figures = analysis::bowFigures(file.curve);
         entry.grains = m_defaultGrains;
@@ -332,6 +338,23 @@ CAnalysisWnd::View CAnalysisWnd::CurrentView() const
     return m_ctlViews->currentIndex() == BowView ? BowView : ShotView;
 }
 
+void CAnalysisWnd::OnViewChanged(int index)
+{
+    // The table and the chart buttons belong to the two analysis views.
+    const bool history = index == kHistoryTab;
+    m_ctlExportTable->setEnabled(!history);
+    m_ctlSaveChart->setEnabled(!history);
+    if (history)
+        RefreshHistory();
+}
+
+void CAnalysisWnd::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (HistoryShown())
+        RefreshHistory();
+}
+
 void CAnalysisWnd::SetGrains(View view, int row, double grains)
 {
     if (view == ShotView && row >= 0 && row < m_shots.size())
@@ -360,7 +383,7 @@ void CAnalysisWnd::SetArrowSpeedFromString(int bowRow, int shotRow)
     m_bows[bowRow].fps = *shot.stats.mean;
     m_bows[bowRow].fpsShotRow = shotRow;
     m_bows[bowRow].fpsSource =
-        QStringLiteral("%1 string %2").arg(fileName(shot.file)).arg(shot.string.number);
+        QStringLiteral("%1 string %2").arg(shot.name).arg(shot.string.number);
     Refresh();
 }
 
@@ -424,7 +447,7 @@ void CAnalysisWnd::FillShotTable()
         if (s.n == 0)
             chart->setFlags(Qt::ItemIsSelectable); // nothing to draw
         m_ctlShotTable->setItem(row, ShotChart, chart);
-        auto *file = readOnly(fileName(entry.file));
+        auto *file = readOnly(entry.name);
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
         m_ctlShotTable->setItem(row, ShotFile, file);
@@ -477,7 +500,7 @@ void CAnalysisWnd::FillBowTable()
             efficiency = analysis::dynamicEfficiencyPct(*arrowEnergy, b.storedEnergyFtLb);
         }
         m_ctlBowTable->setItem(row, BowChart, chartBox(entry.charted, seriesColour(row)));
-        auto *file = readOnly(fileName(entry.file));
+        auto *file = readOnly(entry.name);
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
         m_ctlBowTable->setItem(row, BowFile, file);
@@ -520,7 +543,7 @@ void CAnalysisWnd::FillSpeedSources()
             continue;
         m_ctlSpeedSource->addItem(
             QStringLiteral("mean of %1 string %2 (%3 %4)")
-                .arg(fileName(shot.file))
+                .arg(shot.name)
                 .arg(shot.string.number)
                 .arg(Show(Quantity::Velocity, shot.stats.mean, 1), Unit(Quantity::Velocity)),
             row);
@@ -624,7 +647,7 @@ void CAnalysisWnd::DrawShotChart()
 
         auto *shots = new QLineSeries;
         shots->setName(QStringLiteral("%1 string %2: mean %3 %4")
-                           .arg(fileName(entry.file))
+                           .arg(entry.name)
                            .arg(entry.string.number)
                            .arg(QString::number(mean, 'f', 1), Unit(Quantity::Velocity)));
         for (int i = 0; i < n; ++i) {
@@ -685,7 +708,7 @@ void CAnalysisWnd::DrawBowChart()
 
         auto *curve = new QLineSeries;
         curve->setName(QStringLiteral("%1: %2 %3 stored")
-                           .arg(fileName(entry.file), Show(Quantity::Energy, b.storedEnergyFtLb, 1),
+                           .arg(entry.name, Show(Quantity::Energy, b.storedEnergyFtLb, 1),
                                 Unit(Quantity::Energy)));
         for (const analysis::BfmSample &s : entry.curve.rows) {
             const QPointF p = at(s);

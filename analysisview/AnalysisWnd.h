@@ -4,6 +4,11 @@
 // them, and shows the figures of their shot strings and bow force curves in
 // tables and charts, in the unit's own units or metric. Several strings or
 // curves are drawn over each other to compare loads, arrows, bows or settings.
+//
+// Its History tab lists the downloads kept in the archive with what each
+// brought in and the details of the one selected; a download's CSV copy
+// opens here like a file, its files can be written out again, and it can
+// be deleted from the archive.
 
 #include "analysis/BowAnalysis.h"
 #include "analysis/DownloadCsv.h"
@@ -16,9 +21,12 @@
 
 class QChartView;
 class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
+class QTreeWidget;
 
 class CAnalysisWnd : public QMainWindow
 {
@@ -33,8 +41,9 @@ public:
     ~CAnalysisWnd() override;
 
     // Adds the strings or the curve of a download's CSV file and shows its
-    // view; false, after saying why, when the file is not one.
-    bool OpenFile(const QString &path);
+    // view; false, after saying why, when the file is not one. The tables
+    // and the chart name it by label, or by its file name when none.
+    bool OpenFile(const QString &path, const QString &label = QString());
     void SetUnitSystem(analysis::UnitSystem system);
     analysis::UnitSystem Units() const { return m_units; }
     void ShowView(View view);
@@ -54,9 +63,29 @@ public:
     QTableWidget *Table(View view) const;
     QChartView *ChartView(View view) const;
 
+    // The History tab: one row per archived download, newest first, its
+    // folder in Qt::UserRole; damaged ones greyed with the reason.
+    void ShowHistory();
+    bool HistoryShown() const;
+    void RefreshHistory();
+    QTreeWidget *HistoryList() const { return m_ctlHistory; }
+    // Opens the CSV copies of these downloads, compared as overlays.
+    bool OpenArchived(const QStringList &folders);
+    // Writes a download's report, log and CSV file as written into the
+    // folder; asks before it replaces files there.
+    bool ExportArchived(const QString &folder, const QString &target);
+    // Removes the downloads from the archive after asking.
+    bool DeleteArchived(const QStringList &folders);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    static constexpr int kHistoryTab = 2; // after the shot strings and the bow force
+
     struct ShotEntry {
         QString file;
+        QString name; // as the tables and the chart show it
         analysis::ShotString string;
         analysis::StringStatistics stats;
         double grains = 0.0;
@@ -64,6 +93,7 @@ private:
     };
     struct BowEntry {
         QString file;
+        QString name;
         analysis::BfmCurve curve;
         analysis::BowFigures figures;
         double grains = 0.0;
@@ -74,6 +104,11 @@ private:
     };
 
     void CreateControls();
+    QWidget *CreateHistoryPage();
+    QStringList SelectedHistory() const;
+    void OnHistorySelectionChanged();
+    void OnHistoryExport();
+    void OnViewChanged(int index);
     void OnOpen();
     void OnExportTable();
     void OnSaveChart();
@@ -100,5 +135,12 @@ private:
     QTableWidget *m_ctlBowTable = nullptr;
     QChartView *m_ctlShotChart = nullptr;
     QChartView *m_ctlBowChart = nullptr;
+    QTreeWidget *m_ctlHistory = nullptr;
+    QPlainTextEdit *m_ctlHistoryDetails = nullptr;
+    QPushButton *m_ctlHistoryOpen = nullptr;
+    QPushButton *m_ctlHistoryExport = nullptr;
+    QPushButton *m_ctlHistoryDelete = nullptr;
+    QPushButton *m_ctlExportTable = nullptr;
+    QPushButton *m_ctlSaveChart = nullptr;
     bool m_bFilling = false;
 };

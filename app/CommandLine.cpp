@@ -1,12 +1,15 @@
 #include "app/CommandLine.h"
 
 #include "app/AnalyzeCommand.h"
-#include "app/IniFile.h"
-#include "app/MainDlg.h"
+#include "app/ConsoleHost.h"
+#include "app/DownloadArchiving.h"
+#include "app/HistoryCommand.h"
+#include "app/PortList.h"
+#include "app/ReprocessCommand.h"
+#include "download/DownloadSession.h"
 #include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -21,6 +24,24 @@
 namespace commandline
 {
 
+void printLine(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void printBoxes(platform::RecordingModalHost &host)
+{
+    host.onMessageBox = [](const platform::MessageBoxRequest &box) {
+        QString text = box.text;
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        printLine(stderr, box.caption + QStringLiteral(": ") + text);
+    };
+}
+
 namespace
 {
 
@@ -30,7 +51,10 @@ const char kUsage[] =
     "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
     "  Quorvel ports\n"
     "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "  Quorvel history [--json]\n"
+    "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
     "  Quorvel --help | --version\n"
+    "  Quorvel --in-documents\n"
     "\n"
     "Downloads the shot strings or the bow force curve stored in an Orvane\n"
     "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
@@ -41,6 +65,15 @@ const char kUsage[] =
     "--fast reads each answer of the unit as soon as it is whole instead of\n"
     "after the full EE_READ_TIMER wait, as FastRead=1 in [General] does; the\n"
     "unit sees the same exchange and the files are the same, only sooner.\n"
+    "\n"
+    "history lists the downloads kept in the archive under\n"
+    "$XDG_DATA_HOME/quorvel/downloads (~/.local/share/quorvel/downloads), newest\n"
+    "first, with what each brought in; --json prints them as a JSON array.\n"
+    "\n"
+    "--in-documents starts the window, as no arguments do, in the folder Quorvel\n"
+    "in the documents folder (~/Documents/Quorvel), made when missing: the\n"
+    "desktop menu starts Quorvel so. Without it the window and the commands\n"
+    "work in the working directory.\n"
     "\n"
     "Exit status: 0 when the download completed, also when the unit holds no\n"
     "data (the message says so); 1 when it ended early or data is missing;\n"
@@ -56,14 +89,6 @@ struct DownloadRequest {
     bool fastRead = false;
 };
 
-void printLine(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 int usageError(const QString &problem)
 {
     printLine(stderr, QStringLiteral("Quorvel: ") + problem);
@@ -71,30 +96,15 @@ int usageError(const QString &problem)
     return UsageError;
 }
 
-// Prints every box the window would show, as one line.
-void printBoxes(platform::RecordingModalHost &host)
-{
-    host.onMessageBox = [](const platform::MessageBoxRequest &box) {
-        QString text = box.text;
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        printLine(stderr, box.caption + QStringLiteral(": ") + text);
-    };
-}
-
 int listPorts()
 {
     platform::RecordingModalHost host;
     printBoxes(host);
     platform::setModalHost(&host);
-    int status = Complete;
-    {
-        CMainDlg dialog;
-        if (!dialog.FillPortList())
-            status = Incomplete;
-        for (int i = 0; i < dialog.m_ctlComPort->count(); ++i)
-            printLine(stdout, dialog.m_ctlComPort->itemText(i));
-    }
+    const QStringList entries = SerialPortEntries();
+    const int status = entries.isEmpty() ? Incomplete : Complete;
+    for (const QString &entry : entries)
+        printLine(stdout, entry);
     if (status != Complete)
         printLine(stderr, QStringLiteral("Quorvel: No COM Ports found"));
     platform::setModalHost(nullptr);
@@ -232,11 +242,21 @@ int download(const DownloadRequest &request)
     platform::setModalHost(&host);
     bool complete = false;
     {
-        CMainDlg dialog;
-        dialog.onRecordLine = [](const QString &line) { printLine(stdout, line); };
-        dialog.InitForCommandLine(request.port, request.debugData, request.fastRead);
-        dialog.DispatchCommand(request.mode);
-        complete = dialog.LastDownloadComplete();
+        CConsoleHost console(request.port, [](const QString &line) { printLine(stdout, line); });
+        DownloadSession session(console);
+        session.m_nMode = request.mode;
+        session.m_bDebugData = request.debugData ? 1 : 0;
+        session.m_bFastReadForced = request.fastRead;
+        CDownloadArchiving archiving(session, console);
+        // An error that escapes the download is reported as the window's
+        // stop box reports it.
+        try {
+            session.RunDownload();
+        } catch (const std::exception &error) {
+            platform::AfxMessageBox(QString::fromUtf8(error.what()), platform::MB_ICONHAND);
+        }
+        complete = session.m_bLastDownloadComplete;
+        archiving.Finish(request.port);
     }
     platform::setModalHost(nullptr);
     if (const int signalNumber = platform::interruptSignal()) {
@@ -321,19 +341,25 @@ struct Command {
     int (*run)(const QStringList &options);
 };
 constexpr Command kCommands[] = {
-    {"shots", shotsCommand}, {"bfm", bfmCommand}, {"ports", listPortsCommand}, {"analyze", analyze},
-    {"--help", showHelp},    {"-h", showHelp},    {"--version", showVersion},
+    {"shots", shotsCommand}, {"bfm", bfmCommand},  {"ports", listPortsCommand},
+    {"analyze", analyze},    {"history", history}, {"reprocess", reprocess},
+    {"--help", showHelp},    {"-h", showHelp},     {"--version", showVersion},
 };
 
 } // namespace
 
+bool isDocumentsWindowRequest(int argc, char *argv[])
+{
+    return argc == 2 && std::strcmp(argv[1], kInDocumentsOption) == 0;
+}
+
 bool isCommandLineRequest(int argc, char *argv[])
 {
-    // The window takes no arguments. Whatever is given is for the command
-    // line, which refuses what it does not know: a mistyped command must not
-    // open a window that, on a machine without a screen, nobody would see.
-    (void)argv;
-    return argc > 1;
+    // The window takes no arguments but the one the menu gives. Whatever
+    // else is given is for the command line, which refuses what it does not
+    // know: a mistyped command must not open a window that, on a machine
+    // without a screen, nobody would see.
+    return argc > 1 && !isDocumentsWindowRequest(argc, argv);
 }
 
 int run(const QStringList &arguments)

@@ -7,6 +7,7 @@
 //   Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]
 //   Quorvel ports
 //   Quorvel --help | --version
+//   Quorvel --in-documents          (the window, in ~/Documents/Quorvel)
 //
 // Record list lines go to standard output, message boxes to standard error
 // as "CAPTION: TEXT". Exit status: 0 complete (a unit that holds no data
@@ -14,16 +15,34 @@
 // by signal N.
 
 #include <QStringList>
+#include <cstdio>
+
+namespace platform
+{
+class RecordingModalHost;
+}
 
 namespace commandline
 {
 
 enum ExitStatus { Complete = 0, Incomplete = 1, UsageError = 2, InterruptedBase = 128 };
 
+// The one window option: the desktop menu's entry starts the window with it,
+// to work in the user's documents folder (app/DocumentsFolder.h).
+inline constexpr char kInDocumentsOption[] = "--in-documents";
+
+// True when the arguments are that option alone.
+bool isDocumentsWindowRequest(int argc, char *argv[]);
 // True when the arguments ask for the command line rather than the window:
-// whenever there are any.
+// whenever there are any, but for the window option alone.
 bool isCommandLineRequest(int argc, char *argv[]);
-// Runs the request; a QApplication must exist.
+// One line of text (UTF-8) on the stream, flushed.
+void printLine(std::FILE *stream, const QString &text);
+// Makes the host print every box the window would show as one line on
+// standard error: "CAPTION: TEXT".
+void printBoxes(platform::RecordingModalHost &host);
+
+// Runs the request; a QCoreApplication must exist (no window is made).
 int run(const QStringList &arguments);
 
 } // namespace commandline

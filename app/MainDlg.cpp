@@ -159,12 +159,8 @@ CMainDlg::CMainDlg(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("IDD_MAIN"));
     m_hIcon = ProgramIcon();
     CreateControls();
-    std::memset(m_byReply, 0, sizeof m_byReply);
     g_pIniFile = nullptr;
     g_pSerialPort = nullptr;
-    m_varTrue = automation::Variant::i2(1);
-    m_varFalse = automation::Variant::i2(0);
-    m_varOptional = automation::Variant::error(automation::DISP_E_PARAMNOTFOUND);
 
     platform::setMainWindow(this);
     platform::setWaitHandler(waitWhileWindowPaints);
@@ -193,8 +189,8 @@ CMainDlg::~CMainDlg()
     delete g_pIniFile;
     g_pIniFile = nullptr;
     ClosePort();
-    // The members follow in reverse order of declaration: the variants are
-    // cleared, then the automation holders release from the last to the first.
+    // The chart export's objects follow: the variants are cleared, then the
+    // automation holders release from the last to the first.
 }
 
 void CMainDlg::CreateControls()
@@ -352,16 +348,6 @@ bool CMainDlg::OnInitDialog()
     return true;
 }
 
-void CMainDlg::InitForCommandLine(const QString &port, bool debugData, bool fastRead)
-{
-    m_bFastReadForced = fastRead;
-    m_ctlComPort->insertItem(0, port);
-    m_ctlComPort->setCurrentIndex(0);
-    g_pIniFile = new CIniFile("Quorvel.ini");
-    m_ctlDebugData->setChecked(debugData);
-    m_bCommandLine = true;
-}
-
 void CMainDlg::DoDataExchange(bool saveAndValidate)
 {
     if (saveAndValidate)
@@ -439,7 +425,7 @@ void CMainDlg::DispatchCommand(int id)
 
 void CMainDlg::UpdateAnalyzeOffer()
 {
-    const bool offered = !m_bCommandLine && m_bLastDownloadComplete && !m_strCsvPath.isEmpty();
+    const bool offered = m_session.m_bLastDownloadComplete && !m_strCsvPath.isEmpty();
     m_strAnalyzePath = offered ? m_strCsvPath : QString();
     m_ctlAnalyzeOffer->setVisible(offered);
 }
@@ -537,27 +523,4 @@ bool CMainDlg::eventFilter(QObject *watched, QEvent *event)
         static_cast<QWidget *>(watched)->window() == this)
         return true;
     return QDialog::eventFilter(watched, event);
-}
-
-void CMainDlg::SetDownloading(bool downloading)
-{
-    m_bDownloading = downloading;
-}
-
-void CMainDlg::ResetProgress()
-{
-    m_ctlProgress->setValue(0);
-}
-
-void CMainDlg::StepProgress()
-{
-    const int next = m_ctlProgress->value() + 10;
-    m_ctlProgress->setValue(next > m_ctlProgress->maximum() ? m_ctlProgress->minimum() : next);
-}
-
-void CMainDlg::AddRecordLine(const QString &line)
-{
-    m_ctlRecordList->addItem(line);
-    if (onRecordLine)
-        onRecordLine(line);
 }

@@ -5,18 +5,19 @@
 // the mode of the last download, the spreadsheet automation objects and the
 // label of the serial step in progress.
 //
-// The members are implemented where their subject lives:
+// The window is the host of its downloads: the download itself runs in
+// download/DownloadSession, and the chart export's objects live in
+// export/BfmChart; the members below that name their state are references
+// into them, and the member functions that moved forward to them.
 //   app/MainDlg.cpp             window, start-up, shut-down, About, painting
 //   app/PortList.cpp            FillPortList, GetPortName
-//   serial/PortOpening.cpp      OpenPort, ClosePort
-//   download/DownloadSequence.cpp  OnRetrieveShots, OnDownloadBfm, RunDownload
-//   download/DeviceLink.cpp     Handshake, ReadBlock, EndDownload
-//   download/ShotRetrieval.cpp  RetrieveShots
-//   download/BfmDownload.cpp    DownloadBfm
-//   export/Handoff.cpp          OnExportNotepad, OnExportExcel
-//   export/BfmChart.cpp         ChartBfmData, OpenCsvInExcel
+//   app/MainDlgDownload.cpp     the host of the downloads, OpenPort, ClosePort,
+//                               the downloads' and the export's forwarders
 
 #include "app/Resource.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
+#include "export/BfmChart.h"
 #include "platform/Automation.h"
 #include "platform/MessageLoop.h"
 
@@ -39,12 +40,15 @@ class QProgressBar;
 class QPushButton;
 class MemoryImage;
 class DownloadLog;
-class ExclusiveTextFile;
-class CSerialException;
 
-class CMainDlg : public QDialog
+class CMainDlg : public QDialog, public DownloadHost
 {
     Q_OBJECT
+
+    // First, so that the references of the shared record below are bound to
+    // made objects.
+    DownloadSession m_session{*this};
+    CBfmChartExport m_export;
 
 public:
     explicit CMainDlg(QWidget *parent = nullptr);
@@ -87,15 +91,17 @@ public:
     // Downloads.
     void OnRetrieveShots();
     void OnDownloadBfm();
-    int RunDownload();
-    bool Handshake(DownloadLog &log);
-    bool ReadBlock(uint8_t opcode, uint16_t address);
-    void EndDownload();
-    // The wait before reading an answer of count bytes: T, or in the fast
-    // read until the answer is whole (at most T).
-    void WaitForAnswer(uint32_t count);
-    int RetrieveShots();
-    int DownloadBfm();
+    int RunDownload() { return m_session.RunDownload(); }
+    bool Handshake(DownloadLog &log) { return m_session.Handshake(log); }
+    bool ReadBlock(uint8_t opcode, uint16_t address)
+    {
+        return m_session.ReadBlock(opcode, address);
+    }
+    void EndDownload() { m_session.EndDownload(); }
+    void WaitForAnswer(uint32_t count) { m_session.WaitForAnswer(count); }
+    int RetrieveShots() { return m_session.RetrieveShots(); }
+    int DownloadBfm() { return m_session.DownloadBfm(); }
+    DownloadSession &Session() { return m_session; }
 
     // Export.
     void OnExportNotepad();
@@ -112,53 +118,53 @@ public:
     CAnalysisWnd *OnAnalyze(const QString &csvPath = QString());
     void UpdateAnalyzeOffer();
 
+    // The host of the downloads.
+    SerialLink *OpenLink() override;
+    void CloseLink() override { ClosePort(); }
+    void SetDownloading(bool downloading) override;
+    void EnableControl(Control control, bool enabled) override;
     // Progress bar: back to 0, and one step of 10 that starts over past 100.
-    void ResetProgress();
-    void StepProgress();
-    // Appends one line to the record list (and to the line observer).
-    void AddRecordLine(const QString &line);
-
-    // Prepares the window for the command line instead of OnInitDialog: the
-    // port is given instead of chosen, the settings are read as usual.
-    void InitForCommandLine(const QString &port, bool debugData, bool fastRead = false);
-
-    // Observers for the headless command line, which prints what the window
-    // would show. Unset in the window.
-    std::function<void(const QString &)> onRecordLine;
+    void ResetProgress() override;
+    void StepProgress() override;
+    void ClearRecordList() override;
+    // Appends one line to the record list.
+    void AddRecordLine(const QString &line) override;
+    bool CsvFilesHaveAnApplication() const override;
+    int Setting(const char *section, const char *key, int defaultValue) const override;
 
     // True while a download runs: input to the window is dropped and a close
     // request is refused until it has ended.
     bool IsDownloading() const { return m_bDownloading; }
     // Whether the last download finished completely (for the exit status of
     // the headless command line).
-    bool LastDownloadComplete() const { return m_bLastDownloadComplete; }
+    bool LastDownloadComplete() const { return m_session.m_bLastDownloadComplete; }
 
     // --- The shared record ---
     QIcon m_hIcon;
     QProgressBar *m_ctlProgress = nullptr;
     QListWidget *m_ctlRecordList = nullptr;
     QComboBox *m_ctlComPort = nullptr;
-    uint8_t m_byReply[256];
-    QString m_strErrorStep;
+    uint8_t (&m_byReply)[256] = m_session.m_byReply;
+    QString &m_strErrorStep = m_session.m_strErrorStep;
     QString m_strPortName;
-    int m_nMode = MODE_NONE;
-    automation::DispatchDriver m_xlApp;
-    automation::DispatchDriver m_xlBook;
-    automation::DispatchDriver m_xlSheet;
-    automation::DispatchDriver m_xlChart;
-    automation::DispatchDriver m_xlCharts;
-    automation::DispatchDriver m_xlSpare;
-    automation::DispatchDriver m_xlBooks;
-    automation::DispatchDriver m_xlSheets;
-    automation::DispatchDriver m_xlRange;
-    automation::IDispatch *m_pLastDispatch = nullptr;
-    automation::Variant m_varTrue;
-    automation::Variant m_varFalse;
-    automation::Variant m_varOptional;
-    QString m_strCsvPath;
-    int m_nBfmRows = 0;
-    std::unique_ptr<MemoryImage> m_pBuffer;
-    int m_bDebugData = 0;
+    int &m_nMode = m_session.m_nMode;
+    automation::DispatchDriver &m_xlApp = m_export.m_xlApp;
+    automation::DispatchDriver &m_xlBook = m_export.m_xlBook;
+    automation::DispatchDriver &m_xlSheet = m_export.m_xlSheet;
+    automation::DispatchDriver &m_xlChart = m_export.m_xlChart;
+    automation::DispatchDriver &m_xlCharts = m_export.m_xlCharts;
+    automation::DispatchDriver &m_xlSpare = m_export.m_xlSpare;
+    automation::DispatchDriver &m_xlBooks = m_export.m_xlBooks;
+    automation::DispatchDriver &m_xlSheets = m_export.m_xlSheets;
+    automation::DispatchDriver &m_xlRange = m_export.m_xlRange;
+    automation::IDispatch *&m_pLastDispatch = m_export.m_pLastDispatch;
+    automation::Variant &m_varTrue = m_export.m_varTrue;
+    automation::Variant &m_varFalse = m_export.m_varFalse;
+    automation::Variant &m_varOptional = m_export.m_varOptional;
+    QString &m_strCsvPath = m_session.m_strCsvPath;
+    int &m_nBfmRows = m_session.m_nBfmRows;
+    std::unique_ptr<MemoryImage> &m_pBuffer = m_session.m_pBuffer;
+    int &m_bDebugData = m_session.m_bDebugData;
 
 protected:
     void reject() override;
@@ -169,24 +175,6 @@ protected:
 
 private:
     void CreateControls();
-    bool PrepareDownload();
-    void ReportSerialFailure(const CSerialException &error, DownloadLog &log);
-    void FinishDownload(DownloadLog &log);
-    // Runs one download's exchange with the unit: the log is started, the
-    // unit answers the handshake and the result files are opened before the
-    // exchange is given them; whatever happens, everything is closed after.
-    using ResultExchange =
-        std::function<void(DownloadLog &, ExclusiveTextFile &csv, ExclusiveTextFile &report)>;
-    void RunExchange(const QString &logName, const QString &reportName,
-                     const ResultExchange &exchange);
-    // Opens the CSV file and the report (with its header), or says which one
-    // cannot be opened, and logs the system's reason.
-    bool OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, ExclusiveTextFile &report,
-                         const QString &reportName);
-    // Closes a result file; false, after telling the user, when what was
-    // written did not reach the disk.
-    bool CloseResultFile(ExclusiveTextFile &file);
-    void SetDownloading(bool downloading);
     void EndDialog(int result);
     // The program was interrupted (a signal, the session ending): a running
     // download ends, then the window closes.
@@ -195,14 +183,10 @@ private:
     std::map<int, QWidget *> m_controls;
     QCheckBox *m_ctlDebugData = nullptr;
     bool m_bDownloading = false;
+    QPointer<QWidget> m_pFocusBeforeDownload; // the focus goes back there after a download
     bool m_bInCommand = false;
-    bool m_bLastDownloadComplete = false;
-    bool m_bCommandLine = false;
     QLabel *m_ctlAnalyzeOffer = nullptr;
     QString m_strAnalyzePath; // the CSV file of the completed download it offers
     QPointer<CAnalysisWnd> m_pAnalysisWnd;
-    uint32_t m_nReadWait = 0;       // "EE_READ_TIMER" of the running download, milliseconds
-    bool m_bFastRead = false;       // the running download reads each answer once it is whole
-    bool m_bFastReadForced = false; // --fast: the fast read whatever the settings file says
     platform::ModalLoop m_modalLoop;
 };

@@ -1,9 +1,11 @@
 // The serial port list: filled once at start-up from the register of serial
 // devices, and turned into the name of the port to open.
 
+#include "app/PortList.h"
+
 #include "app/MainDlg.h"
-#include "app/RegistryKey.h"
 #include "platform/DeviceRegister.h"
+#include "platform/RegistryKey.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -17,7 +19,7 @@ constexpr int kDevicePrefixLength = 8;
 constexpr int kWindows95Family = 1;
 } // namespace
 
-bool CMainDlg::FillPortList()
+QStringList SerialPortEntries()
 {
     QStringList entries;
     if (platform::VersionPlatformId() == kWindows95Family) {
@@ -37,6 +39,12 @@ bool CMainDlg::FillPortList()
         }
     }
 
+    return entries;
+}
+
+bool CMainDlg::FillPortList()
+{
+    const QStringList entries = SerialPortEntries();
     for (int position = 0; position < entries.size(); ++position)
         m_ctlComPort->insertItem(position, entries.at(position));
     m_ctlComPort->setCurrentIndex(0);

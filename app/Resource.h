@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadMode.h"
+
 // Identifiers of the dialogs, controls, strings and commands. Tests and
 // scripts find the controls by these ids (each control's object name is the
 // symbolic name, e.g. "IDC_RETRIEVE_SHOTS").
@@ -26,12 +28,8 @@ enum ResourceId : int {
     IDC_DEBUG_DATA = 1007,
 };
 
-// The modes of the download asked for last: the ids of the two buttons.
-enum DownloadMode : int {
-    MODE_NONE = 0,
-    MODE_SHOTS = IDC_RETRIEVE_SHOTS,
-    MODE_BFM = IDC_DOWNLOAD_BFM,
-};
+// The modes of the download asked for last are the ids of the two buttons.
+static_assert(int(MODE_SHOTS) == IDC_RETRIEVE_SHOTS && int(MODE_BFM) == IDC_DOWNLOAD_BFM);
 
 // "DisplayMode" in Quorvel.ini shows the "Debug Data" box only at this value.
 constexpr int DEBUG_DISPLAY_MODE = 42;

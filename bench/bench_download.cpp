@@ -4,8 +4,8 @@
 //
 //   build/bench/bench_download [--short-wait MS]
 //
-// Goal at the default wait: wall time at most 1.01 times the waits, and the
-// program's CPU time at most 1% of its wall time. "after ENQ" is the same
+// Goal at the default wait: wall time at most 1.005 times the waits, and the
+// program's CPU time at most 0.5% of its wall time. "after ENQ" is the same
 // ratio for the exchange alone, from the ENQ's arrival at the unit to the
 // program's exit, which leaves out the program's start-up.
 //
@@ -161,8 +161,8 @@ int main(int argc, char *argv[])
                         wait, r.frames, r.wallMs, r.expectedMs, ratio, protocolRatio, r.cpuMs,
                         cpuShare, r.peakKb, r.status);
             ok = ok && r.status == 0;
-            if (wait == kDefaultWait && (ratio > 1.01 || cpuShare > 1.0))
-                std::printf("  ^ misses the goal (ratio <= 1.01, CPU <= 1%%)\n");
+            if (wait == kDefaultWait && (ratio > 1.005 || cpuShare > 0.5))
+                std::printf("  ^ misses the goal (ratio <= 1.005, CPU <= 0.5%%)\n");
         }
     }
 

@@ -2,10 +2,11 @@
 // read into the memory image, then the record in it becomes the draw-force
 // curve in bfm.txt, the chosen CSV file and the record list.
 
-#include "app/MainDlg.h"
 #include "download/BfmDecoder.h"
 #include "download/DeviceLink.h"
 #include "download/DownloadFiles.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
 #include "download/TextFormat.h"
 #include "platform/Interruption.h"
@@ -22,7 +23,7 @@ const QString kBfmReport = QStringLiteral("bfm.txt");
 const QString kBfmLog = QStringLiteral("bfm.log");
 } // namespace
 
-int CMainDlg::DownloadBfm()
+int DownloadSession::DownloadBfm()
 {
     RunExchange(
         kBfmLog, kBfmReport,
@@ -48,7 +49,7 @@ int CMainDlg::DownloadBfm()
             const bfm::BfmResult curve = bfm::decodeBfm(*m_pBuffer, m_bDebugData != 0);
             report.writeLines(curve.reportLines);
             for (const std::string &line : curve.reportLines)
-                AddRecordLine(fromCp1252(line));
+                m_host.AddRecordLine(fromCp1252(line));
             csv.writeLines(curve.csvLines);
             if (curve.reachedBaseline)
                 m_nBfmRows = curve.rows;
@@ -69,7 +70,7 @@ int CMainDlg::DownloadBfm()
                                       int(m_pBuffer->word(4)), bfm::kWordsRead,
                                       bfm::kWordsRead - 1),
                     platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION);
-            EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
+            m_host.EnableControl(DownloadHost::Control::ExportNotepad, true);
             log.write("All Redords Processed\n");
             platform::MessageBeep();
             m_bLastDownloadComplete = reportWritten && csvWritten && !endFailure &&

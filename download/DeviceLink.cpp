@@ -1,10 +1,11 @@
 #include "download/DeviceLink.h"
 
-#include "app/IniFile.h"
-#include "app/MainDlg.h"
 #include "download/DownloadFiles.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
 #include "platform/ModalHost.h"
+#include "serial/SerialLink.h"
 #include "serial/SerialPort.h"
 
 using namespace devicelink;
@@ -12,42 +13,42 @@ using namespace devicelink;
 namespace devicelink
 {
 
-uint32_t ReadWaitFromSettings()
+uint32_t ReadWaitFromSettings(const DownloadHost &host)
 {
-    const int wait = CIniFile::Lookup("General", "EE_READ_TIMER", kDefaultReadWait);
+    const int wait = host.Setting("General", "EE_READ_TIMER", kDefaultReadWait);
     // A negative wait would turn into a wait of weeks; it can only be a typing
     // slip, so the usual wait applies.
     return wait < 0 ? kDefaultReadWait : static_cast<uint32_t>(wait);
 }
 
-bool ReadFastFromSettings()
+bool ReadFastFromSettings(const DownloadHost &host)
 {
-    return CIniFile::Lookup("General", "FastRead", 0) != 0;
+    return host.Setting("General", "FastRead", 0) != 0;
 }
 
 } // namespace devicelink
 
-void CMainDlg::WaitForAnswer(uint32_t count)
+void DownloadSession::WaitForAnswer(uint32_t count)
 {
     if (m_bFastRead)
-        g_pSerialPort->WaitForInput(count, m_nReadWait, kQuietAfterAnswerUs);
+        Link().WaitForInput(count, m_nReadWait, kQuietAfterAnswerUs);
     else
-        CSerialPort::Delay(m_nReadWait);
+        Link().Wait(m_nReadWait);
 }
 
-bool CMainDlg::Handshake(DownloadLog &log)
+bool DownloadSession::Handshake(DownloadLog &log)
 {
-    g_pSerialPort->Purge();
+    Link().Purge();
     WaitForAnswer(0); // nothing is asked yet: the fast read only lets the line be quiet
 
     m_strErrorStep = QStringLiteral("ERROR TransmitByte:");
-    g_pSerialPort->TransmitChar(ENQ);
-    StepProgress();
+    Transmit(ENQ);
+    m_host.StepProgress();
     WaitForAnswer(1);
     log.write("ENQ (0x05) sent\n");
 
     m_strErrorStep = QStringLiteral("ERROR: Device not found.");
-    if (g_pSerialPort->Read(m_byReply, 1) == 0) {
+    if (ReadAnswer(m_byReply, 1) == 0) {
         m_strErrorStep = QStringLiteral("ERROR: Device not ready.");
         platform::AfxMessageBox(m_strErrorStep,
                                 platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION);
@@ -61,28 +62,28 @@ bool CMainDlg::Handshake(DownloadLog &log)
         return false;
     }
 
-    g_pSerialPort->SetFlowControl(CSerialPort::CtsRtsFlowControl);
+    Link().SetFlowControl(CSerialPort::CtsRtsFlowControl);
     return true;
 }
 
-bool CMainDlg::ReadBlock(uint8_t opcode, uint16_t address)
+bool DownloadSession::ReadBlock(uint8_t opcode, uint16_t address)
 {
     // No block that would reach past the memory image is ever asked for.
     if (address > MemoryImage::kLastBlockAddress)
         return false;
 
     m_strErrorStep = QStringLiteral("ERROR TransmitByte:");
-    g_pSerialPort->Purge(); // also drops whatever is left of earlier answers
-    g_pSerialPort->TransmitChar(kBlockCommandLength);
-    g_pSerialPort->TransmitChar(opcode);
-    g_pSerialPort->TransmitChar(static_cast<uint8_t>(address >> 8));
-    g_pSerialPort->TransmitChar(static_cast<uint8_t>(address & 0xFF));
-    g_pSerialPort->TransmitChar(g_pSerialPort->GetCheckByte());
-    StepProgress();
+    Link().Purge(); // also drops whatever is left of earlier answers
+    Transmit(kBlockCommandLength);
+    Transmit(opcode);
+    Transmit(static_cast<uint8_t>(address >> 8));
+    Transmit(static_cast<uint8_t>(address & 0xFF));
+    Transmit(Link().GetCheckByte());
+    m_host.StepProgress();
 
     m_strErrorStep = QStringLiteral("ERROR DURING READ:");
     WaitForAnswer(kBlockSize);
-    const uint32_t received = g_pSerialPort->Read(m_pBuffer->blockPointer(address), kBlockSize);
+    const uint32_t received = ReadAnswer(m_pBuffer->blockPointer(address), kBlockSize);
     m_pBuffer->markArrived(address, received);
     if (received < kBlockSize) {
         platform::AfxMessageBox(
@@ -93,16 +94,16 @@ bool CMainDlg::ReadBlock(uint8_t opcode, uint16_t address)
     return true;
 }
 
-void CMainDlg::EndDownload()
+void DownloadSession::EndDownload()
 {
     m_strErrorStep = QStringLiteral("ERROR TransmitByte:");
-    g_pSerialPort->Purge();
-    g_pSerialPort->TransmitChar(kEndCommandLength);
-    g_pSerialPort->TransmitChar(CMD_END_DOWNLOAD);
-    StepProgress();
+    Link().Purge();
+    Transmit(kEndCommandLength);
+    Transmit(CMD_END_DOWNLOAD);
+    m_host.StepProgress();
 
     m_strErrorStep = QStringLiteral("ERROR DURING READ:");
     WaitForAnswer(1);
     // The unit's answer is read to clear it; nothing depends on it.
-    g_pSerialPort->Read(m_byReply, 1);
+    ReadAnswer(m_byReply, 1);
 }

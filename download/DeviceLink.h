@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class DownloadHost;
+
 namespace devicelink
 {
 
@@ -26,7 +28,7 @@ constexpr int kBlockSize = 32;
 // The wait before every read of an answer, from "EE_READ_TIMER" in
 // Quorvel.ini (milliseconds).
 constexpr int kDefaultReadWait = 625;
-uint32_t ReadWaitFromSettings();
+uint32_t ReadWaitFromSettings(const DownloadHost &host);
 
 // The fast read ("FastRead" in section General, or --fast on the command
 // line): each wait before a read ends as soon as the answer it waits for is
@@ -34,7 +36,7 @@ uint32_t ReadWaitFromSettings();
 // otherwise lasts the full wait, as in the plain mode. The read after it is
 // the same in both modes, so the unit sees the same conversation and the
 // program takes the same bytes, only sooner.
-bool ReadFastFromSettings();
+bool ReadFastFromSettings(const DownloadHost &host);
 // About ten characters' time on the line: bytes that follow an answer this
 // closely (noise after an ACK, an answer longer than asked for) are waiting
 // when the read comes, and the purge of the next command drops them, as

@@ -1,33 +1,34 @@
 // What the shot and bow force downloads share: getting ready for the first
 // exchange, reporting a failed serial step, and the end of every download.
 
-#include "app/MainDlg.h"
 #include "download/DeviceLink.h"
 #include "download/DownloadFiles.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
 #include "download/ReportFormat.h"
 #include "download/TextFormat.h"
 #include "platform/Interruption.h"
 #include "platform/LocalTime.h"
 #include "platform/ModalHost.h"
 #include "serial/SerialException.h"
-#include "serial/SerialPort.h"
+#include "serial/SerialLink.h"
 
-bool CMainDlg::PrepareDownload()
+bool DownloadSession::PrepareDownload()
 {
-    ResetProgress();
-    m_nReadWait = devicelink::ReadWaitFromSettings();
-    m_bFastRead = m_bFastReadForced || devicelink::ReadFastFromSettings();
-    if (!g_pSerialPort) {
-        OpenPort();
-        CSerialPort::Delay(m_nReadWait);
-        if (!g_pSerialPort)
+    m_host.ResetProgress();
+    m_nReadWait = devicelink::ReadWaitFromSettings(m_host);
+    m_bFastRead = m_bFastReadForced || devicelink::ReadFastFromSettings(m_host);
+    if (!m_pLink) {
+        m_pLink = m_host.OpenLink();
+        if (!m_pLink)
             return false;
+        m_pLink->Wait(m_nReadWait);
     }
-    ResetProgress();
+    m_host.ResetProgress();
     return true;
 }
 
-void CMainDlg::ReportSerialFailure(const CSerialException &error, DownloadLog &log)
+void DownloadSession::ReportSerialFailure(const CSerialException &error, DownloadLog &log)
 {
     const QString report =
         m_strErrorStep + QLatin1Char(' ') + QString::fromStdString(error.GetErrorMessage());
@@ -35,15 +36,16 @@ void CMainDlg::ReportSerialFailure(const CSerialException &error, DownloadLog &l
     platform::AfxMessageBox(report, platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
 }
 
-void CMainDlg::FinishDownload(DownloadLog &log)
+void DownloadSession::FinishDownload(DownloadLog &log)
 {
-    ResetProgress();
+    m_host.ResetProgress();
     log.close();
-    ClosePort();
+    m_host.CloseLink();
+    m_pLink = nullptr;
 }
 
-bool CMainDlg::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, ExclusiveTextFile &report,
-                               const QString &reportName)
+bool DownloadSession::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv,
+                                      ExclusiveTextFile &report, const QString &reportName)
 {
     // The boxes name the likeliest cause; the log keeps the real one.
     const auto logFailure = [&log](const QString &path, const QString &reason) {
@@ -52,37 +54,43 @@ bool CMainDlg::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv, Exclusi
     };
     QString reason;
     if (!csv.open(m_strCsvPath, &reason)) {
+        m_bResultFilesFailed = true;
         logFailure(m_strCsvPath, reason);
         platform::AfxMessageBox(
             QStringLiteral("It Appears the Excel file is already open.  Please close"));
         return false;
     }
+    m_bCsvOpened = true;
     if (!report.open(reportName, &reason)) {
+        m_bResultFilesFailed = true;
         logFailure(reportName, reason);
         CloseResultFile(csv); // left empty
         platform::AfxMessageBox(
             QStringLiteral("It Appears the TXT file is already open.  Please close"));
         return false;
     }
+    m_bReportOpened = true;
     report.writeLines(reportHeaderLines(platform::LocalTimeNow()));
     return true;
 }
 
-bool CMainDlg::CloseResultFile(ExclusiveTextFile &file)
+bool DownloadSession::CloseResultFile(ExclusiveTextFile &file)
 {
     QString writeError;
     if (file.close(&writeError))
         return true;
+    m_bResultFilesFailed = true;
     platform::AfxMessageBox(QStringLiteral("Could not write ") + file.path() +
                                 QStringLiteral(": ") + writeError,
                             platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
     return false;
 }
 
-void CMainDlg::RunExchange(const QString &logName, const QString &reportName,
-                           const ResultExchange &exchange)
+void DownloadSession::RunExchange(const QString &logName, const QString &reportName,
+                                  const ResultExchange &exchange)
 {
     m_bLastDownloadComplete = false;
+    m_bCsvOpened = m_bReportOpened = m_bResultFilesFailed = false;
     DownloadLog log(logName);
     log.write(logAttemptText(platform::LocalTimeNow()));
 

@@ -1,16 +1,17 @@
-// From a download button to the closed port: the CSV path is chosen, the
-// results of the previous download are cleared, the port is opened, the
+// From a download button to the closed line: the CSV path is chosen, the
+// results of the previous download are cleared, the line is opened, the
 // download buttons are locked while the download runs, and everything is
 // unlocked and closed again on every path.
 
-#include "app/MainDlg.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
 #include "platform/Interruption.h"
 #include "platform/ModalHost.h"
-#include "serial/SerialPort.h"
+#include "serial/SerialException.h"
+#include "serial/SerialLink.h"
 
-#include <QListWidget>
-#include <QPointer>
+#include <cerrno>
 
 namespace
 {
@@ -18,20 +19,47 @@ namespace
 constexpr uint32_t kSettleAfterOpenMs = 750;
 } // namespace
 
-void CMainDlg::OnRetrieveShots()
+DownloadSession::DownloadSession(DownloadHost &host) : m_host(host) {}
+
+DownloadSession::~DownloadSession() = default;
+
+SerialLink &DownloadSession::Link()
 {
-    m_nMode = MODE_SHOTS;
-    RunDownload();
+    // Every exchange runs between the opening and the closing of the line.
+    if (!m_pLink)
+        throw CSerialException(EBADF);
+    return *m_pLink;
 }
 
-void CMainDlg::OnDownloadBfm()
+void DownloadSession::Transmit(uint8_t byte)
 {
-    m_nMode = MODE_BFM;
-    UpdateData(true); // takes the "Debug Data" tick
-    RunDownload();
+    try {
+        Link().TransmitChar(byte);
+    } catch (const CSerialException &error) {
+        if (m_pObserver)
+            m_pObserver->failed(error);
+        throw;
+    }
+    if (m_pObserver)
+        m_pObserver->sent(byte);
 }
 
-int CMainDlg::RunDownload()
+uint32_t DownloadSession::ReadAnswer(void *buffer, uint32_t count)
+{
+    uint32_t received = 0;
+    try {
+        received = Link().Read(buffer, count);
+    } catch (const CSerialException &error) {
+        if (m_pObserver)
+            m_pObserver->failed(error);
+        throw;
+    }
+    if (m_pObserver)
+        m_pObserver->received(static_cast<const uint8_t *>(buffer), received);
+    return received;
+}
+
+int DownloadSession::RunDownload()
 {
     platform::SaveFileRequest request;
     request.defaultSuffix = QStringLiteral("csv");
@@ -47,57 +75,52 @@ int CMainDlg::RunDownload()
                               QStringLiteral("Abort Download"),
                               platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
         m_strCsvPath.clear();
-        ClosePort();
+        m_host.CloseLink();
+        m_pLink = nullptr;
         return 0;
     }
     m_strCsvPath = *chosen;
 
     // Whatever ends the download, an error that escapes it included: the
-    // buttons come back, the port is closed and input is taken again.
-    // Disabling the focused download button moves the focus on, as far as
-    // "E&xit", where the next Enter would end the program; it goes back to
-    // the control that had it.
+    // buttons come back, the line is closed and input is taken again.
     struct DownloadScope {
-        CMainDlg *dialog;
-        QPointer<QWidget> focus;
-        explicit DownloadScope(CMainDlg *d) : dialog(d), focus(d->focusWidget())
+        DownloadSession &session;
+        explicit DownloadScope(DownloadSession &s) : session(s)
         {
-            dialog->SetDownloading(true);
+            session.m_host.SetDownloading(true);
         }
         ~DownloadScope()
         {
-            dialog->EnableDlgItem(IDC_RETRIEVE_SHOTS, true);
-            dialog->EnableDlgItem(IDC_DOWNLOAD_BFM, true);
-            dialog->EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
-            dialog->EnableDlgItem(IDC_EXPORT_EXCEL, !dialog->m_strCsvPath.isEmpty());
-            dialog->ClosePort();
-            dialog->SetDownloading(false);
-            if (focus && focus->isEnabled() && focus->isVisible())
-                focus->setFocus();
+            DownloadHost &host = session.m_host;
+            host.EnableControl(DownloadHost::Control::RetrieveShots, true);
+            host.EnableControl(DownloadHost::Control::DownloadBfm, true);
+            host.EnableControl(DownloadHost::Control::ExportNotepad, true);
+            host.EnableControl(DownloadHost::Control::ExportExcel, !session.m_strCsvPath.isEmpty());
+            host.CloseLink();
+            session.m_pLink = nullptr;
+            host.SetDownloading(false);
         }
         DownloadScope(const DownloadScope &) = delete;
         DownloadScope &operator=(const DownloadScope &) = delete;
-    } downloading(this);
+    } downloading(*this);
     m_bLastDownloadComplete = false;
-    m_ctlRecordList->clear();
-    EnableDlgItem(IDC_EXPORT_NOTEPAD, false);
-    EnableDlgItem(IDC_EXPORT_EXCEL, false);
+    m_host.ClearRecordList();
+    m_host.EnableControl(DownloadHost::Control::ExportNotepad, false);
+    m_host.EnableControl(DownloadHost::Control::ExportExcel, false);
     m_pBuffer = std::make_unique<MemoryImage>();
     // The chart of this download must never pair its file with the row count
     // of an earlier one.
     if (m_nMode == MODE_BFM)
         m_nBfmRows = 0;
 
-    if (!g_pSerialPort)
-        OpenPort();
-    if (!g_pSerialPort)
+    m_pLink = m_host.OpenLink();
+    if (!m_pLink)
         return 0;
-    EnableDlgItem(IDC_RETRIEVE_SHOTS, false);
-    EnableDlgItem(IDC_DOWNLOAD_BFM, false);
-    repaint();
+    m_host.EnableControl(DownloadHost::Control::RetrieveShots, false);
+    m_host.EnableControl(DownloadHost::Control::DownloadBfm, false);
 
     try {
-        CSerialPort::Delay(kSettleAfterOpenMs);
+        m_pLink->Wait(kSettleAfterOpenMs);
     } catch (const platform::Interrupted &) {
         return 0; // nothing has been asked of the unit or written yet
     }

@@ -2,10 +2,10 @@
 // read into the memory image, decoded, and written to shots.txt, the chosen
 // CSV file and shots.log; the report then fills the record list.
 
-#include "app/MainDlg.h"
-#include "app/RegistryKey.h"
 #include "download/DeviceLink.h"
 #include "download/DownloadFiles.h"
+#include "download/DownloadHost.h"
+#include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
 #include "download/ShotDecoder.h"
 #include "download/TextFormat.h"
@@ -28,7 +28,7 @@ void appendLines(std::vector<std::string> &to, const std::vector<std::string> &l
 
 } // namespace
 
-int CMainDlg::RetrieveShots()
+int DownloadSession::RetrieveShots()
 {
     RunExchange(
         kShotLog, kShotReport,
@@ -127,14 +127,11 @@ int CMainDlg::RetrieveShots()
                 return;
             }
             for (const std::string &line : lines)
-                AddRecordLine(fromCp1252(line));
+                m_host.AddRecordLine(fromCp1252(line));
 
-            EnableDlgItem(IDC_EXPORT_NOTEPAD, true);
-            {
-                CRegistryKey csvType(HKEY_CLASSES_ROOT, ".csv");
-                if (csvType.IsOpen())
-                    EnableDlgItem(IDC_EXPORT_EXCEL, true);
-            }
+            m_host.EnableControl(DownloadHost::Control::ExportNotepad, true);
+            if (m_host.CsvFilesHaveAnApplication())
+                m_host.EnableControl(DownloadHost::Control::ExportExcel, true);
             log.write("All Records Read\n");
             log.write("End of Download Squence Complete.  Now closing port\n");
 

@@ -1,10 +1,7 @@
-// The bow force chart: the spreadsheet is started through automation, opens
-// the bow force CSV file, and its chart wizard draws the weight column
-// against the distance column. The spreadsheet is then left open for the
-// user; nothing is saved or closed here.
+// The spreadsheet is left open for the user; nothing is saved or closed here.
 
-#include "app/IniFile.h"
-#include "app/MainDlg.h"
+#include "export/BfmChart.h"
+
 #include "export/spreadsheet/ExcelObjectModel.h"
 #include "platform/ModalHost.h"
 
@@ -19,11 +16,17 @@ Variant lowSixteenBits(int value)
 }
 } // namespace
 
-void CMainDlg::ChartBfmData()
+CBfmChartExport::CBfmChartExport()
+    : m_varTrue(Variant::i2(1)), m_varFalse(Variant::i2(0)),
+      m_varOptional(Variant::error(automation::DISP_E_PARAMNOTFOUND))
 {
-    if (m_strCsvPath.isEmpty())
+}
+
+void CBfmChartExport::ChartBfmData(const QString &csvPath, int bfmRows, int gallery, int format)
+{
+    if (csvPath.isEmpty())
         return;
-    if (!OpenCsvInExcel(m_strCsvPath)) {
+    if (!OpenCsvInExcel(csvPath)) {
         platform::EndWaitCursor();
         return;
     }
@@ -35,13 +38,11 @@ void CMainDlg::ChartBfmData()
 
     // From the column headings down to the last sample row of the download.
     const QString firstCell = QString::asprintf("A%d", 1);
-    const QString lastCell = QString::asprintf("B%d", m_nBfmRows);
+    const QString lastCell = QString::asprintf("B%d", bfmRows);
     m_pLastDispatch = m_xlSheet.GetObjectProperty(
         excel::dispid::WorksheetRange, {Variant::text(firstCell), Variant::text(lastCell)});
     m_xlRange.AttachDispatch(m_pLastDispatch);
 
-    const int gallery = CIniFile::Lookup("Charts", "Gallery", excel::xlLine);
-    const int format = CIniFile::Lookup("Charts", "Format", 2);
     m_xlChart.InvokeVoid(excel::dispid::ChartChartWizard, DISPATCH_METHOD,
                          {Variant::dispatchBorrowed(m_xlRange.GetDispatch()),
                           lowSixteenBits(gallery), lowSixteenBits(format),
@@ -55,7 +56,7 @@ void CMainDlg::ChartBfmData()
     platform::EndWaitCursor();
 }
 
-bool CMainDlg::OpenCsvInExcel(QString path)
+bool CBfmChartExport::OpenCsvInExcel(QString path)
 {
     platform::BeginWaitCursor();
     if (!m_xlApp.CreateDispatch(QString::fromLatin1(excel::ProgId))) {

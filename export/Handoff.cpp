@@ -1,8 +1,6 @@
-// The export buttons hand the last download's results to other programs:
-// the report to the desktop's text editor, the shot CSV file to its
-// spreadsheet, and a bow force curve to the chart export.
+#include "export/Handoff.h"
 
-#include "app/MainDlg.h"
+#include "download/DownloadMode.h"
 #include "download/TextFormat.h"
 #include "export/ReportViewer.h"
 #include "platform/ModalHost.h"
@@ -17,17 +15,17 @@ namespace
 constexpr int SW_SHOWNORMAL = 1;
 } // namespace
 
-void CMainDlg::OnExportNotepad()
+void OpenReportInEditor(int mode)
 {
     std::string parameters;
-    if (m_nMode == MODE_SHOTS)
+    if (mode == MODE_SHOTS)
         parameters = "shots.txt";
-    if (m_nMode == MODE_BFM)
+    if (mode == MODE_BFM)
         parameters = "bfm.txt";
     platform::ShellExecuteA(nullptr, "OPEN", "notepad.exe", parameters.c_str(), "", SW_SHOWNORMAL);
 }
 
-void CMainDlg::ShowReport(const QString &path)
+void ShowReportInViewer(const QString &path)
 {
     if (path.isEmpty()) {
         platform::AfxMessageBox(
@@ -46,17 +44,11 @@ void CMainDlg::ShowReport(const QString &path)
                        fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
-void CMainDlg::OnExportExcel()
+void OpenCsvInSpreadsheet(const QString &csvPath)
 {
-    if (m_strCsvPath.isEmpty())
-        return;
-    if (m_nMode == MODE_SHOTS) {
-        // Handed over as one argument of its own rather than in quotes to be
-        // split again: a Linux file name may hold quotes and backslashes.
-        platform::ShellExecuteWithArguments(nullptr, "OPEN", "excel.exe",
-                                            {QFile::encodeName(m_strCsvPath).toStdString()}, "",
-                                            SW_SHOWNORMAL);
-    }
-    if (m_nMode == MODE_BFM)
-        ChartBfmData();
+    // Handed over as one argument of its own rather than in quotes to be
+    // split again: a Linux file name may hold quotes and backslashes.
+    platform::ShellExecuteWithArguments(nullptr, "OPEN", "excel.exe",
+                                        {QFile::encodeName(csvPath).toStdString()}, "",
+                                        SW_SHOWNORMAL);
 }

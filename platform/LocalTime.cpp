@@ -14,12 +14,20 @@ std::function<std::tm()> &source()
 
 std::tm LocalTimeNow()
 {
-    if (source())
-        return source()();
+    return source() ? source()() : SystemLocalTimeNow();
+}
+
+std::tm SystemLocalTimeNow()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return local;
+}
+
+std::function<std::tm()> localTimeSource()
+{
+    return source();
 }
 
 void setLocalTimeSource(std::function<std::tm()> newSource)

@@ -32,6 +32,16 @@ void setModalHost(ModalHost *host)
     g_installedHost = host;
 }
 
+ModalHost &defaultModalHost()
+{
+    return qtHost();
+}
+
+ModalHost *installedModalHost()
+{
+    return g_installedHost;
+}
+
 void setMainWindow(QWidget *window)
 {
     g_mainWindow = window;

@@ -81,6 +81,11 @@ public:
 ModalHost &modalHost();
 // Installs a host (not owned); nullptr goes back to the Qt widgets host.
 void setModalHost(ModalHost *host);
+// The host installed with setModalHost; nullptr while the Qt widgets host is
+// in force.
+ModalHost *installedModalHost();
+// The Qt widgets host, whichever host is installed.
+ModalHost &defaultModalHost();
 
 // The window that owns the application's boxes and the save dialog.
 void setMainWindow(QWidget *window);

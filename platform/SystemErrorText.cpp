@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace platform
 {
@@ -22,17 +27,62 @@ namespace
     return result == 0 ? buffer : nullptr;
 }
 
+// Refused access is explained with the device in hand: see deviceAccessAdvice.
 const char *adviceFor(uint32_t code)
 {
-    switch (code) {
-    case EACCES:
-        return "The serial device belongs to a group you are not in (usually dialout): ask to be "
-               "added to it, then log out and in again.";
-    case EBUSY:
-        return "Another program is using this serial port: close it, then try again.";
-    default:
-        return nullptr;
+    return code == EBUSY ? "Another program is using this serial port: close it, then try again."
+                         : nullptr;
+}
+
+std::string userName()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return user && user->pw_name ? user->pw_name : std::to_string(::geteuid());
+}
+
+// The groups of this process: what the system checks, fixed at log-in.
+bool inSessionGroup(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? std::size_t(count) : 0);
+    const int got = ::getgroups(int(groups.size()), groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[std::size_t(i)] == group)
+            return true;
     }
+    return false;
+}
+
+// The group database: where "adduser USER GROUP" puts a user, which takes
+// effect at the next log-in.
+bool listedInGroup(gid_t group)
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    if (!user)
+        return false;
+    if (user->pw_gid == group)
+        return true;
+    const ::group *entry = ::getgrgid(group);
+    for (char **member = entry ? entry->gr_mem : nullptr; member && *member; ++member) {
+        if (std::strcmp(*member, user->pw_name) == 0)
+            return true;
+    }
+    return false;
+}
+
+GroupMembership systemGroupMembership(gid_t group)
+{
+    if (inSessionGroup(group))
+        return GroupMembership::Member;
+    return listedInGroup(group) ? GroupMembership::ListedNotInSession : GroupMembership::NotMember;
+}
+
+std::function<GroupMembership(gid_t)> &membershipForTesting()
+{
+    static std::function<GroupMembership(gid_t)> check;
+    return check;
 }
 
 } // namespace
@@ -59,6 +109,39 @@ std::optional<std::string> systemErrorText(uint32_t code)
         result += advice;
     }
     return result;
+}
+
+std::optional<std::string> deviceAccessAdvice(const std::string &devicePath, uint32_t error)
+{
+    if (error != EACCES && error != EPERM)
+        return std::nullopt;
+    struct stat device;
+    if (::stat(devicePath.c_str(), &device) != 0)
+        return std::nullopt;
+    // Membership helps only where the group may read and write the device.
+    if ((device.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return std::nullopt;
+    const ::group *entry = ::getgrgid(device.st_gid);
+    const std::string group =
+        entry && entry->gr_name ? entry->gr_name : std::to_string(device.st_gid);
+    const auto &check = membershipForTesting();
+    switch (check ? check(device.st_gid) : systemGroupMembership(device.st_gid)) {
+    case GroupMembership::NotMember:
+        return "The serial device belongs to the group " + group +
+               ", which you are not in: ask to be added to it (sudo adduser " + userName() + " " +
+               group + "), then log out and in again.";
+    case GroupMembership::ListedNotInSession:
+        return "You were added to the group " + group +
+               ", which the serial device belongs to, after you logged in: log out and in again.";
+    case GroupMembership::Member:
+        break;
+    }
+    return std::nullopt;
+}
+
+void setGroupMembershipForTesting(std::function<GroupMembership(gid_t)> check)
+{
+    membershipForTesting() = std::move(check);
 }
 
 } // namespace platform

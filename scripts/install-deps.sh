@@ -15,8 +15,13 @@ packages=(
   # run: Qt's platform plugins (xcb for the window), the MIME database through
   # which GIO finds the default text editor and spreadsheet, a font
   qt6-qpa-plugins shared-mime-info fonts-dejavu-core
-  # tests: the German and French locales, reading an .xlsx back
-  locales-all unzip
+  # tests: the German and French locales, reading an .xlsx back; the desktop's
+  # validators for the installed desktop entry and AppStream file, groff for
+  # the manual page
+  locales-all unzip desktop-file-utils appstream groff-base
+  # the Debian package (cpack -G DEB): dpkg-shlibdeps finds its dependencies,
+  # CPack finds the programs to look at with file
+  dpkg-dev file
 )
 if [ "${QUORVEL_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,11 +1,9 @@
-// Opening the chosen serial port in the line state the chronograph expects,
-// and closing it again. A failing step is reported under its label in the
-// "CSerial Exception" box, and no port is left behind.
+#include "serial/PortOpening.h"
 
-#include "app/MainDlg.h"
 #include "platform/ModalHost.h"
-#include "serial/SerialException.h"
-#include "serial/SerialPort.h"
+#include "platform/SystemErrorText.h"
+
+#include <QString>
 
 namespace
 {
@@ -14,50 +12,57 @@ constexpr uint8_t kDataBits = 8;
 constexpr uint32_t kQueueSize = 4096;
 } // namespace
 
-bool CMainDlg::OpenPort()
+std::unique_ptr<CSerialPort> OpenChronographPort(const std::string &device, std::string *step)
 {
-    if (g_pSerialPort)
-        return true;
-
-    const QString portName = GetPortName();
-    const std::string device = portName.toStdString();
-    m_strErrorStep = QString::asprintf("ERROR OPENING %s:", device.c_str());
+    std::string label = "ERROR OPENING " + device + ":";
+    const auto enter = [&](const char *next) {
+        label = next;
+        if (step)
+            *step = label;
+    };
+    if (step)
+        *step = label;
+    std::unique_ptr<CSerialPort> port;
     try {
         // Fails with the system's code when the name is no serial port,
         // before any port object exists.
         CSerialPort::Config config;
         CSerialPort::GetDefaultConfig(device, config);
 
-        g_pSerialPort = new CSerialPort;
-        g_pSerialPort->Open(device, kBaudRate, CSerialPort::EvenParity, kDataBits,
-                            CSerialPort::OneStopBit, CSerialPort::NoFlowControl);
+        port = std::make_unique<CSerialPort>();
+        port->Open(device, kBaudRate, CSerialPort::EvenParity, kDataBits, CSerialPort::OneStopBit,
+                   CSerialPort::NoFlowControl);
 
-        m_strErrorStep = QStringLiteral("ERROR ClearBreak:");
-        g_pSerialPort->ClearBreak();
+        enter("ERROR ClearBreak:");
+        port->ClearBreak();
 
-        m_strErrorStep = QStringLiteral("ERROR Set0Timeout:");
-        g_pSerialPort->Set0Timeout();
+        enter("ERROR Set0Timeout:");
+        port->Set0Timeout();
 
-        m_strErrorStep = QStringLiteral("ERROR ClearError:");
+        enter("ERROR ClearError:");
         uint32_t lineErrors = 0;
-        g_pSerialPort->ClearError(lineErrors);
-        g_pSerialPort->Setup(kQueueSize, kQueueSize);
-        return true;
+        port->ClearError(lineErrors);
+        port->Setup(kQueueSize, kQueueSize);
+        return port;
     } catch (const CSerialException &error) {
-        const QString report =
-            m_strErrorStep + QLatin1Char(' ') + QString::fromStdString(error.GetErrorMessage());
-        platform::MessageBoxA(report, QStringLiteral("CSerial Exception"),
-                              platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
-        ClosePort();
-        return false;
+        if (port)
+            port->Close();
+        throw CPortOpenException(error, label, device);
     }
 }
 
-void CMainDlg::ClosePort()
+std::string PortOpenFailureText(const CPortOpenException &failure)
 {
-    if (!g_pSerialPort)
-        return;
-    g_pSerialPort->Close();
-    delete g_pSerialPort;
-    g_pSerialPort = nullptr;
+    std::string report = failure.Step() + ' ' + failure.GetErrorMessage();
+    // A refused device: who may open it, when joining its group would help.
+    if (const auto advice = platform::deviceAccessAdvice(failure.Device(), failure.m_dwError))
+        report += ". " + *advice;
+    return report;
+}
+
+void ReportPortOpenFailure(const CPortOpenException &failure)
+{
+    platform::MessageBoxA(QString::fromStdString(PortOpenFailureText(failure)),
+                          QStringLiteral("CSerial Exception"),
+                          platform::MB_SYSTEMMODAL | platform::MB_ICONHAND);
 }

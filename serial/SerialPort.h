@@ -6,10 +6,12 @@
 // value of the failed call; none reports failure through its result. All
 // operations run on the caller's thread.
 
+#include "serial/SerialLink.h"
+
 #include <cstdint>
 #include <string>
 
-class CSerialPort
+class CSerialPort : public SerialLink
 {
 public:
     // Parity codes of Open; code 0 is even parity, not none.
@@ -44,7 +46,7 @@ public:
     };
 
     CSerialPort();
-    virtual ~CSerialPort();
+    ~CSerialPort() override;
     CSerialPort(const CSerialPort &) = delete;
     CSerialPort &operator=(const CSerialPort &) = delete;
 
@@ -57,21 +59,21 @@ public:
 
     // Discards pending output and input, then closes the device if it is
     // open; never throws, does nothing on a closed port.
-    void Close();
+    void Close() override;
     bool IsOpen() const { return m_hComm >= 0; }
 
     // Takes up to count bytes that have arrived. With Set0Timeout in force it
     // never waits: nothing waiting gives 0. A line that has gone away (the
     // adapter unplugged, the other end hung up) throws.
-    uint32_t Read(void *buffer, uint32_t count);
+    uint32_t Read(void *buffer, uint32_t count) override;
 
     // Waits until the millisecond clock has moved on by at least 1 ms from
     // its value at entry, then writes the byte.
-    void TransmitChar(uint8_t byte);
+    void TransmitChar(uint8_t byte) override;
 
     // Sets the check value to 0, then discards pending output, then pending
     // input.
-    void Purge();
+    void Purge() override;
 
     // Returns the LineError bits for the errors the line has seen since the
     // last call (or since Open). A device that keeps no error counters, such
@@ -90,7 +92,7 @@ public:
 
     // Sets the handshake: a FlowControl code. The DTR and DSR handshakes
     // (2 to 4) have no Linux form and throw ENOTSUP; other codes change nothing.
-    void SetFlowControl(int code);
+    void SetFlowControl(int code) override;
 
     // Checks that the named device exists and is a terminal, and reads its
     // present settings.
@@ -101,6 +103,8 @@ public:
     // Once the program is interrupted it ends at once and throws
     // platform::Interrupted.
     static void Delay(uint32_t ms);
+    // The link's plain wait: Delay.
+    void Wait(uint32_t ms) override { Delay(ms); }
 
     // The wait of the fast read: returns once at least count bytes are
     // waiting to be read and the line has then been quiet for quietUs
@@ -109,14 +113,14 @@ public:
     // interruption's descriptor, so a signal ends it as it ends Delay (and
     // throws platform::Interrupted). It reads nothing: the read that follows
     // takes the bytes exactly as after Delay.
-    void WaitForInput(uint32_t count, uint32_t ms, uint32_t quietUs);
+    void WaitForInput(uint32_t count, uint32_t ms, uint32_t quietUs) override;
 
     // One character on the unit's line (115200 baud, 8 data bits, parity,
     // one stop bit: 11 bits), in microseconds, rounded up.
     static constexpr uint32_t kCharacterTimeUs = 96;
 
     // The low 8 bits of the check value; 0 after every Purge.
-    uint8_t GetCheckByte() const { return uint8_t(m_nCheck & 0xFF); }
+    uint8_t GetCheckByte() const override { return uint8_t(m_nCheck & 0xFF); }
 
 private:
     void throwIfClosed() const;

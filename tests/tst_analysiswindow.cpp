@@ -1,15 +1,21 @@
 // The analysis window on the offscreen platform: it opens a shot CSV file and
 // a bow force CSV file written by downloads, shows their figures, switches
 // units, takes a typed weight and speed, exports its table and saves its
-// charts; and the main window offers it after a completed download.
+// charts; the main window offers it after a completed download; and its
+// History tab lists the archive, opens, exports and deletes downloads.
 
 #include "analysisview/AnalysisWnd.h"
+#include "archive/DownloadArchive.h"
+#include "support/ArchiveRecords.h"
 #include "support/DownloadRig.h"
 
 #include <QChartView>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
@@ -43,6 +49,53 @@ enum {
     ArrowSpeed = 11,
     Efficiency = 13
 };
+
+// History columns.
+enum { Kind = 1, BroughtIn = 2, Folder = 3 };
+
+// An archive of the demo downloads in a data home of the test's own, and a
+// modal host that answers the window's boxes.
+struct HistoryRig {
+    QTemporaryDir home;
+    testsupport::ScopedEnvironment dataHome{"XDG_DATA_HOME", QFile::encodeName(home.path())};
+    QString root = home.path() + QStringLiteral("/quorvel/downloads");
+    QStringList folders = testsupport::writeDemoArchive(root);
+    platform::RecordingModalHost host;
+    CAnalysisWnd window;
+
+    HistoryRig()
+    {
+        platform::setModalHost(&host);
+        window.ShowHistory();
+        window.show();
+    }
+    ~HistoryRig() { platform::setModalHost(nullptr); }
+
+    QTreeWidget *list() const { return window.HistoryList(); }
+    QPushButton *button(const char *name) const
+    {
+        return window.findChild<QPushButton *>(QLatin1String(name));
+    }
+    QStringList column(int column) const
+    {
+        QStringList texts;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            texts << list()->topLevelItem(i)->text(column);
+        return texts;
+    }
+    // False when a row is not there.
+    [[nodiscard]] bool select(const QList<int> &rows) const
+    {
+        list()->clearSelection();
+        for (const int row : rows) {
+            if (row >= list()->topLevelItemCount())
+                return false;
+            list()->topLevelItem(row)->setSelected(true);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 class TestAnalysisWindow : public QObject
@@ -156,7 +209,7 @@ private slots:
     // after a download that did not complete.
     void mainWindowOffersTheCompletedDownload()
     {
-        testsupport::DownloadRig rig;
+        testsupport::WindowRig rig;
         auto *offer = rig.dialog->findChild<QLabel *>(QStringLiteral("analyzeOffer"));
         QVERIFY(offer);
         QVERIFY(offer->isHidden());
@@ -173,6 +226,147 @@ private slots:
         rig.unit.setFaults(off);
         rig.retrieveShots();
         QVERIFY(offer->isHidden());
+    }
+
+    // Every download with its summary, the damaged one greyed with its reason
+    // and nothing but Delete for it; a download written while the window
+    // is open shows when the tab is shown again.
+    void historyListsTheArchive()
+    {
+        HistoryRig rig;
+        QCOMPARE(rig.folders.size(), 4);
+        QCOMPARE(rig.column(Kind),
+                 QStringList({"Bow force", "Shot strings", "Shot strings", "Bow force"}));
+        QCOMPARE(rig.column(BroughtIn),
+                 QStringList({"215 samples, peak 70.00 lb", "3 strings, 15 shots",
+                              "damaged: memory.bin has 100 bytes, not 8192",
+                              "no CSV file, incomplete"}));
+        QCOMPARE(rig.column(Folder),
+                 QStringList({"20261217T084612Z-bfm", "20261217T084512Z-shots",
+                              "20261216T084512Z-shots", "20261214T084512Z-bfm"}));
+        const QTreeWidgetItem *damaged = rig.list()->topLevelItem(2);
+        QCOMPARE(damaged->foreground(BroughtIn).color(),
+                 rig.window.palette().color(QPalette::Disabled, QPalette::Text));
+        QCOMPARE(damaged->toolTip(BroughtIn), QStringLiteral("memory.bin has 100 bytes, not 8192"));
+
+        const auto enabled = [&] {
+            return QList<bool>{rig.button("historyOpen")->isEnabled(),
+                               rig.button("historyExport")->isEnabled(),
+                               rig.button("historyDelete")->isEnabled()};
+        };
+        QVERIFY(rig.select({2}));
+        QCOMPARE(enabled(), QList<bool>({false, false, true}));
+        QVERIFY(rig.select({3})); // no CSV file to open, but a log to export
+        QCOMPARE(enabled(), QList<bool>({false, true, true}));
+        QVERIFY(rig.select({0, 1}));
+        QCOMPARE(enabled(), QList<bool>({true, false, true}));
+        QVERIFY(rig.select({1}));
+        const QString details =
+            rig.window.findChild<QPlainTextEdit *>(QStringLiteral("historyDetails"))->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("Port       /dev/ttyUSB0")), qPrintable(details));
+        QVERIFY(details.contains(QStringLiteral("Exchange   2 sent, 3 received, 0 failed")));
+        QVERIFY(details.contains(QStringLiteral("Memory     8192 of 8192 bytes arrived")));
+
+        archive::DownloadArchive(rig.root).write(
+            testsupport::demoRecord("shots", QDateTime(QDate(2026, 12, 18), QTime(7, 0), Qt::UTC)));
+        rig.window.ShowView(CAnalysisWnd::ShotView);
+        rig.window.ShowHistory();
+        QCOMPARE(rig.list()->topLevelItemCount(), 5);
+        QCOMPARE(rig.column(Folder).first(), QStringLiteral("20261218T070000Z-shots"));
+        QCOMPARE(rig.column(Folder)[2], QStringLiteral("20261217T084512Z-shots"));
+        QVERIFY(rig.list()->topLevelItem(2)->isSelected()); // the selection stays
+    }
+
+    // Two shot downloads open as one table and chart, each named by its
+    // file and date; the bow force download beside them opens in its view.
+    void historyOpensDownloadsForComparison()
+    {
+        HistoryRig rig;
+        archive::DownloadArchive(rig.root).write(
+            testsupport::demoRecord("shots", QDateTime(QDate(2026, 12, 10), QTime(7, 0), Qt::UTC)));
+        rig.window.ShowHistory();
+        QVERIFY(rig.select({0, 1, 4}));
+        rig.button("historyOpen")->click();
+        QVERIFY(rig.host.boxes.isEmpty());
+        QCOMPARE(rig.window.Table(CAnalysisWnd::ShotView)->rowCount(), 6);
+        QCOMPARE(rig.window.Table(CAnalysisWnd::BowView)->rowCount(), 1);
+        const QString first = cell(rig.window, CAnalysisWnd::ShotView, 0, 1);
+        const QString last = cell(rig.window, CAnalysisWnd::ShotView, 5, 1);
+        QVERIFY2(first.startsWith(QStringLiteral("shots-demo.csv, 2026-12-1")), qPrintable(first));
+        QVERIFY2(last.startsWith(QStringLiteral("shots-demo.csv, 2026-12-1")), qPrintable(last));
+        QVERIFY(first != last);
+        int named = 0; // one legend entry per string, both downloads' strings in one chart
+        for (const QAbstractSeries *series :
+             rig.window.ChartView(CAnalysisWnd::ShotView)->chart()->series())
+            named += !series->name().isEmpty();
+        QCOMPARE(named, 6);
+        QCOMPARE(cell(rig.window, CAnalysisWnd::BowView, 0, Peak), QStringLiteral("70.00"));
+    }
+
+    // The files come back byte for byte; files already there are replaced
+    // only after a Yes.
+    void historyExportsTheFilesAsWritten()
+    {
+        HistoryRig rig;
+        const archive::DownloadRecord record = testsupport::demoRecord(
+            "shots", QDateTime(QDate(2026, 12, 17), QTime(8, 45, 12), Qt::UTC));
+        ScopedWorkDir target;
+        QVERIFY(rig.window.ExportArchived(rig.folders[1], target.path()));
+        QVERIFY(rig.host.boxes.isEmpty());
+        QStringList names = QDir(target.path()).entryList(QDir::Files);
+        names.sort();
+        QCOMPARE(names, QStringList({"shots-demo.csv", "shots.log", "shots.txt"}));
+        QCOMPARE(target.readFile("shots.txt"), *record.report);
+        QCOMPARE(target.readFile("shots.log"), *record.log);
+        QCOMPARE(target.readFile("shots-demo.csv"), *record.csv);
+
+        target.writeFile("shots.log", "edited");
+        rig.host.queueBoxAnswer(platform::IDNO);
+        QVERIFY(!rig.window.ExportArchived(rig.folders[1], target.path()));
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QCOMPARE(rig.host.boxes[0].style, unsigned(platform::MB_YESNO | platform::MB_ICONQUESTION));
+        QVERIFY2(rig.host.boxes[0].text.startsWith(
+                     QStringLiteral("shots.txt, shots.log and shots-demo.csv already exist in ")),
+                 qPrintable(rig.host.boxes[0].text));
+        QCOMPARE(target.readFile("shots.log"), QByteArray("edited"));
+        rig.host.queueBoxAnswer(platform::IDYES);
+        QVERIFY(rig.window.ExportArchived(rig.folders[1], target.path()));
+        QCOMPARE(target.readFile("shots.log"), *record.log);
+
+        // Of a download that ended early: what it wrote, the log.
+        ScopedWorkDir early;
+        QVERIFY(rig.window.ExportArchived(rig.folders[3], early.path()));
+        QCOMPARE(QDir(early.path()).entryList(QDir::Files), QStringList({"bfm.log"}));
+    }
+
+    void historyDeletesAfterYes()
+    {
+        HistoryRig rig;
+        QVERIFY(rig.select({1}));
+        rig.host.queueBoxAnswer(platform::IDNO);
+        rig.button("historyDelete")->click();
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QCOMPARE(rig.host.boxes[0].owner, platform::BoxOwner::Window);
+        QCOMPARE(rig.host.boxes[0].window, &rig.window);
+        QCOMPARE(rig.host.boxes[0].buttons(), unsigned(platform::MB_YESNO));
+        QVERIFY2(rig.host.boxes[0].text.startsWith(QStringLiteral("Delete the download of ")),
+                 qPrintable(rig.host.boxes[0].text));
+        QVERIFY(QFileInfo::exists(rig.folders[1]));
+        QCOMPARE(rig.list()->topLevelItemCount(), 4);
+
+        rig.host.queueBoxAnswer(platform::IDYES);
+        rig.button("historyDelete")->click();
+        QVERIFY(!QFileInfo::exists(rig.folders[1]));
+        QCOMPARE(rig.column(Folder), QStringList({"20261217T084612Z-bfm", "20261216T084512Z-shots",
+                                                  "20261214T084512Z-bfm"}));
+
+        QVERIFY(rig.select({1, 2})); // a damaged folder goes too
+        rig.button("historyDelete")->click();
+        QCOMPARE(rig.host.boxes.last().text,
+                 QStringLiteral("Delete these 2 downloads from the archive?"));
+        QCOMPARE(rig.column(Folder), QStringList({"20261217T084612Z-bfm"}));
+        QCOMPARE(QDir(rig.root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"20261217T084612Z-bfm"}));
     }
 };
 

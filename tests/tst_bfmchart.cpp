@@ -55,7 +55,7 @@ private slots:
 
     void chartsTheDownloadedRows()
     {
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm(false, QStringLiteral("bow.csv"));
         QCOMPARE(rig.boxTexts(), QStringList());
         QCOMPARE(rig.dialog->m_nBfmRows, 59);
@@ -114,7 +114,7 @@ private slots:
         QFETCH(QByteArray, charts);
         QFETCH(int, gallery);
         QFETCH(int, format);
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm();
         // Read at every export: written after the download.
         QFile ini(QStringLiteral("Quorvel.ini"));
@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QString, problem);
         QFETCH(QString, expected);
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm(false, QStringLiteral("bow.csv"));
         rig.host.clear();
         if (problem == QLatin1String("rows"))
@@ -171,7 +171,7 @@ private slots:
 
     void everyPressStartsANewSpreadsheet()
     {
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm();
         rig.dialog->DispatchCommand(IDC_EXPORT_EXCEL);
         const auto first = spreadsheet::applicationOf(rig.dialog->m_xlApp.GetDispatch());
@@ -184,7 +184,7 @@ private slots:
 
     void aSpreadsheetThatCannotStartIsSaidSo()
     {
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm();
         rig.host.clear();
         automation::unregisterClass(QString::fromLatin1(excel::ProgId));
@@ -199,7 +199,7 @@ private slots:
 
     void nothingHappensWithoutACsvPath()
     {
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.dialog->m_nMode = MODE_BFM;
         rig.dialog->DispatchCommand(IDC_EXPORT_EXCEL);
         QVERIFY(SpreadsheetWindow::openWindows().isEmpty());
@@ -212,7 +212,7 @@ private slots:
     // open over it, not over the main window.
     void theSpreadsheetWindowKeepsToItself()
     {
-        DownloadRig rig(fiftySevenSamples());
+        WindowRig rig(fiftySevenSamples());
         rig.downloadBfm();
         rig.dialog->show();
         const QRect available = rig.dialog->screen()->availableGeometry();

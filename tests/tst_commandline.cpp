@@ -281,9 +281,10 @@ private slots:
                                 m_work->path());
         ::close(holder);
         QCOMPARE(run.status, 1);
-        QCOMPARE(
-            run.err,
-            QStringLiteral("Quorvel: It Appears the Excel file is already open.  Please close\n"));
+        QString err = run.err;
+        QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
+        QCOMPARE(err, QStringLiteral(
+                          "Quorvel: It Appears the Excel file is already open.  Please close\n"));
         QCOMPARE(m_work->readFile(QStringLiteral("held.csv")), QByteArray("theirs"));
         QVERIFY(m_work->readFile(QStringLiteral("shots.log")).contains("Cannot open "));
         QCOMPARE(m_unit->frameBytes(), (std::vector<std::vector<uint8_t>>{{0x05}}));
@@ -309,6 +310,8 @@ private slots:
         QTest::newRow("unknown option alone") << QStringList{"--bogus"};
         QTest::newRow("a window option") << QStringList{"-style", "fusion"};
         QTest::newRow("an empty argument") << QStringList{""};
+        // The menu's window option stands alone.
+        QTest::newRow("the window option with a command") << QStringList{"--in-documents", "ports"};
     }
     void usageErrorsEndWithStatusTwo()
     {
@@ -433,6 +436,7 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QString()); // Qt's diagnostics stay off, as for the downloads
         QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
+        QVERIFY(run.out.contains(QStringLiteral("Quorvel --in-documents\n")));
     }
 
 private:

@@ -27,9 +27,11 @@ namespace
 //   <mode> <csv path> <notepad|excel>
 // presses the button and prints "windows <n>" and the name of each workbook
 // the spreadsheet windows show; then, for each report viewer, its title and
-// text, read-only or not; then the text of each box the press showed.
+// text, read-only or not; then the text of each box the press showed. It
+// ends once the applications it started have ended.
 int pressScenario(int argc, char *argv[], const QStringList &arguments)
 {
+    testsupport::adoptLaunchedPrograms();
     QApplication app(argc, argv);
     platform::RecordingModalHost host;
     platform::setModalHost(&host);
@@ -60,6 +62,7 @@ int pressScenario(int argc, char *argv[], const QStringList &arguments)
         for (qsizetype i = boxesBefore; i < host.boxes.size(); ++i)
             boxes << QStringLiteral("box %1").arg(host.boxes[i].text);
     }
+    testsupport::waitForLaunchedPrograms();
     std::printf("windows %d\n", windows);
     for (const QString &name : workbooks)
         std::printf("workbook %s\n", qPrintable(name));
@@ -155,7 +158,7 @@ private slots:
                                                      {QString::number(mode), csv, button});
         QCOMPARE(result.out, output);
         for (const QString &id : {QStringLiteral("editor"), QStringLiteral("calc")}) {
-            const auto record = desktop.waitForRecord(id, id == application ? 10000 : 1000);
+            const auto record = desktop.waitForRecord(id, id == application ? 10000 : 0);
             if (id == application) {
                 QVERIFY2(record, qPrintable(id + QStringLiteral(" was not started")));
                 QCOMPARE(*record, arguments);
@@ -198,7 +201,7 @@ private slots:
         const auto result = testsupport::runScenario(desktop.environment(), cwd,
                                                      {QString::number(mode), QString(), "notepad"});
         QCOMPARE(result.out, output.replace("$CWD", cwd.toUtf8()));
-        QVERIFY2(!desktop.waitForRecord(QStringLiteral("calc"), 1000), "calc was started");
+        QVERIFY2(!desktop.waitForRecord(QStringLiteral("calc"), 0), "calc was started");
     }
 };
 

@@ -492,8 +492,10 @@ private slots:
             run = quorvel(arguments, runDir);
         }
         QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
-        QCOMPARE(run.err, QStringLiteral(
-                              "Quorvel: It Appears the TXT file is already open.  Please close\n"));
+        QString err = run.err;
+        QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
+        QCOMPARE(err, QStringLiteral(
+                          "Quorvel: It Appears the TXT file is already open.  Please close\n"));
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString());
         // The CSV file was opened (emptied) before the report failed; nothing
@@ -569,8 +571,11 @@ private slots:
                 QVERIFY(m_unit->frames().empty());
                 continue;
             }
-            // The unit acknowledged, and was asked nothing more.
-            QCOMPARE(run.err, message);
+            // The unit acknowledged, and was asked nothing more; its answer
+            // is kept.
+            QString err = run.err;
+            QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
+            QCOMPARE(err, message);
             QCOMPARE(framesOf(*m_unit), QStringList{"05"});
             QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".log"))),
                      kLogAfterEnq + "Cannot open " + csvPath.toUtf8() +

@@ -371,7 +371,7 @@ private slots:
     // stay on "E&xit", where the next Enter would end the program.
     void enterAfterADownloadStartedWithTheMouseStaysInTheWindow()
     {
-        testsupport::DownloadRig rig;
+        testsupport::WindowRig rig;
         CMainDlg &dialog = *rig.dialog;
         dialog.show();
         dialog.activateWindow();

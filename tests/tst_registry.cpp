@@ -1,5 +1,5 @@
-#include "app/RegistryKey.h"
 #include "platform/DeviceRegister.h"
+#include "platform/RegistryKey.h"
 #include "support/FakeDesktop.h"
 
 #include <QDir>

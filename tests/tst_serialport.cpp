@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -199,6 +200,8 @@ private slots:
     void errorMessageInBuffer();
     void errorMessageWithoutSystemText();
     void errorTextsAdviseTheUser();
+    void accessAdviceOnlyWhereJoiningHelps_data();
+    void accessAdviceOnlyWhereJoiningHelps();
     void throwTakesErrno();
 
 private:
@@ -757,16 +760,47 @@ void TestSerialPort::errorMessageWithoutSystemText()
 
 void TestSerialPort::errorTextsAdviseTheUser()
 {
-    const std::string denied = CSerialException(EACCES).GetErrorMessage();
-    QVERIFY(denied.starts_with(std::strerror(EACCES)));
-    QVERIFY(denied.find("dialout") != std::string::npos);
-    QVERIFY(denied.find("log out and in again") != std::string::npos);
+    // A refused device is explained where the device is known (the port
+    // opening names its group), not for every EACCES.
+    QCOMPARE(CSerialException(EACCES).GetErrorMessage(), std::string(std::strerror(EACCES)));
 
     const std::string busy = CSerialException(EBUSY).GetErrorMessage();
     QVERIFY(busy.starts_with(std::strerror(EBUSY)));
     QVERIFY(busy.find("Another program") != std::string::npos);
 
     QCOMPARE(CSerialException(EIO).GetErrorMessage(), std::string(std::strerror(EIO)));
+}
+
+void TestSerialPort::accessAdviceOnlyWhereJoiningHelps_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("advised");
+    QTest::newRow("permission denied") << EACCES << 0660 << true;
+    QTest::newRow("operation not permitted") << EPERM << 0660 << true;
+    QTest::newRow("other error") << EIO << 0660 << false;
+    QTest::newRow("group may not write") << EACCES << 0640 << false;
+    QTest::newRow("owner only") << EACCES << 0600 << false;
+}
+
+void TestSerialPort::accessAdviceOnlyWhereJoiningHelps()
+{
+    QFETCH(int, error);
+    QFETCH(int, mode);
+    QFETCH(bool, advised);
+    QTemporaryDir folder;
+    const std::string device = QFile::encodeName(folder.filePath("ttyS0")).toStdString();
+    QFile file(QString::fromStdString(device));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(::chmod(device.c_str(), mode_t(mode)), 0);
+    platform::setGroupMembershipForTesting(
+        [](gid_t) { return platform::GroupMembership::NotMember; });
+    const auto restore = qScopeGuard([] { platform::setGroupMembershipForTesting({}); });
+
+    QCOMPARE(platform::deviceAccessAdvice(device, uint32_t(error)).has_value(), advised);
+    // Nothing to say about a device that is not there.
+    QVERIFY(!platform::deviceAccessAdvice(device + "-gone", uint32_t(error)));
 }
 
 void TestSerialPort::throwTakesErrno()

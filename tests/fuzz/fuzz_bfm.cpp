@@ -1,16 +1,26 @@
-// Fuzz target: the bow force download's decoding and formatting, from the
-// unit's BFM memory to the lines of bfm.txt (with and without Debug Data) and
-// of the CSV file.
+// Fuzz target: the bow force download itself - the real download session
+// with its 26 block reads, decoding and files - against a simulated unit in
+// the same process, and the decoder on the image as read.
 //
 // Input: byte 0 holds flags (bit 0: Debug Data). Bytes 1 to 832 are the 832
 // bytes of BFM memory the download reads, 0x0000 to 0x033F (memory past the
 // end of a shorter input reads 00). Each of the next 26 bytes answers one of
 // the 26 block reads: a value below 32 is the number of bytes that answer
-// brought. The download itself decodes nothing after a short block; the
-// decoder is run on such an image all the same, as it must stop at a hole
-// rather than read it as a value.
+// brings.
+//
+// Each input is downloaded in the plain and in the fast read, which must
+// leave the same files, boxes and frames. The download reads the blocks in
+// order and stops at the first short one with its box and nothing decoded;
+// otherwise the report, the list and the CSV file are the decoded curve and
+// the end command goes out. The decoder's lines are checked against the
+// unit's words (with and without Debug Data), also on an image with a hole,
+// where it must stop rather than read the hole as a value.
 
 #include "FuzzCheck.h"
+#include "FuzzDownload.h"
+
+#include "download/DownloadMode.h"
+#include "download/ReportFormat.h"
 
 #include "download/BfmDecoder.h"
 #include "download/MemoryImage.h"
@@ -196,21 +206,110 @@ bool sameResult(const bfm::BfmResult &a, const bfm::BfmResult &b)
            a.missingData == b.missingData && a.wordsDecoded == b.wordsDecoded;
 }
 
+// The download: ENQ, the blocks in order up to the first short one, which
+// ends it with its box and nothing decoded; otherwise the end command, and
+// the decoded curve of the image as read in the report, the list and the
+// CSV file.
+void checkDownload(const fuzzdownload::Download &download, const FuzzUnit &unit, bool debugData)
+{
+    const auto &frames = download.frames;
+    FUZZ_CHECK(!frames.empty() && frames[0].bytes == std::vector<uint8_t>{0x05}, "ENQ first");
+    size_t k = 1;
+    int shortBlock = -1;
+    for (; k < frames.size() && frames[k].bytes.front() == 0x04; ++k) {
+        const size_t block = k - 1;
+        FUZZ_CHECK(block < size_t(bfm::kBlockCount), "more than 26 blocks");
+        const auto address = uint16_t(block * MemoryImage::kBlockSize);
+        FUZZ_CHECK((frames[k].bytes ==
+                    std::vector<uint8_t>{0x04, 0x8E, uint8_t(address >> 8), uint8_t(address), 0}),
+                   "blocks out of order");
+        FUZZ_CHECK(frames[k].answered == unit.received[block], "answer length");
+        if (frames[k].answered < MemoryImage::kBlockSize) {
+            shortBlock = int(block);
+            ++k;
+            break;
+        }
+    }
+    FUZZ_CHECK(download.report && download.csv && download.log, "result files");
+    const auto report = fuzzdownload::crLfLines(*download.report);
+    const auto csv = fuzzdownload::crLfLines(*download.csv);
+    FUZZ_CHECK(report && csv, "line ends");
+    FUZZ_CHECK(report->size() >= 3 && (*report)[0] == kReportTitle &&
+                   (*report)[1] == fuzzdownload::kDateLine && (*report)[2].empty(),
+               "report header");
+    if (shortBlock >= 0) {
+        char box[64];
+        std::snprintf(box, sizeof box, "Address %.4X: %d bytes received.",
+                      unsigned(shortBlock * MemoryImage::kBlockSize),
+                      int(unit.received[size_t(shortBlock)]));
+        FUZZ_CHECK(k == frames.size(), "a read after a short block");
+        FUZZ_CHECK(download.boxes == std::vector<std::string>{box}, box);
+        FUZZ_CHECK(report->size() == 3 && csv->empty() && download.recordLines.empty(),
+                   "a curve from a short read");
+        FUZZ_CHECK(download.bfmRows == 0 && !download.complete && download.beeps == 0,
+                   "a short read passed");
+        FUZZ_CHECK(*download.log == fuzzdownload::kLogAfterEnq, *download.log);
+        return;
+    }
+    FUZZ_CHECK(k == 27 && frames.size() == 28 &&
+                   frames[27].bytes == (std::vector<uint8_t>{0x01, 0x88}),
+               "the end command");
+
+    const MemoryImage &image = *download.image;
+    for (uint32_t a = 0; a < MemoryImage::kSize; ++a) {
+        FUZZ_CHECK(image.arrived(a, 1) == (a < kBfmBytes), "arrival");
+        if (a < kBfmBytes)
+            FUZZ_CHECK(image.byte(a) == unit.memory[a], "a byte that is not the unit's");
+    }
+    const bfm::BfmResult curve = bfm::decodeBfm(image, debugData);
+    checkResult(curve, unit, image, debugData);
+    FUZZ_CHECK(std::vector<std::string>(report->begin() + 3, report->end()) == curve.reportLines,
+               "the report is not the curve");
+    FUZZ_CHECK(*csv == curve.csvLines, "the CSV file is not the curve");
+    FUZZ_CHECK(download.recordLines == curve.reportLines, "the list is not the report");
+    FUZZ_CHECK(download.bfmRows == (curve.reachedBaseline ? curve.rows : 0), "rows");
+    // A curve cut at the end of the memory is said so, and is no complete download.
+    const bool cutSaid = download.boxes.size() == 1 &&
+                         download.boxes[0].compare(0, 28, "The bow force record claims ") == 0;
+    FUZZ_CHECK(cutSaid == curve.stoppedAtImageEnd && download.boxes.size() <= 1, "boxes");
+    FUZZ_CHECK(download.complete == !curve.stoppedAtImageEnd, "complete");
+    FUZZ_CHECK(download.log->ends_with("All Redords Processed\n"), "log end");
+    FUZZ_CHECK((download.log->find("decoding stopped after word 413") != std::string::npos) ==
+                   curve.stoppedAtImageEnd,
+               "log of a cut curve");
+    FUZZ_CHECK(download.beeps == 1, "beep");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     InputReader input(data, size);
-    const bool debugData = input.byte() & 1;
+    fuzzdownload::Request request;
+    request.mode = MODE_BFM;
+    request.debugData = input.byte() & 1;
+    const bool debugData = request.debugData;
     FuzzUnit unit;
     for (uint8_t &byte : unit.memory)
         byte = input.byte();
     for (size_t &received : unit.received) {
         received = MemoryImage::kBlockSize;
-        if (input.remaining() > 0)
-            received = std::min<size_t>(input.byte(), MemoryImage::kBlockSize);
+        if (input.remaining() > 0) {
+            request.blockAnswers.push_back(input.byte());
+            received = std::min<size_t>(request.blockAnswers.back(), MemoryImage::kBlockSize);
+        }
     }
 
+    sim::Scenario scenario;
+    scenario.setBfmBytes(0, std::vector<uint8_t>(unit.memory.begin(), unit.memory.end()));
+    const fuzzdownload::Download plain = fuzzdownload::runDownload(scenario, request);
+    checkDownload(plain, unit, debugData);
+    request.fast = true;
+    FUZZ_CHECK(fuzzdownload::sameDownload(plain, fuzzdownload::runDownload(scenario, request)),
+               "the fast read changed the download");
+
+    // The decoder on the image the 26 reads leave, short ones included (the
+    // download itself stops at the first).
     const std::unique_ptr<MemoryImage> image = readImage(unit);
     const bfm::BfmResult result = bfm::decodeBfm(*image, debugData);
     checkResult(result, unit, *image, debugData);

@@ -1,174 +1,87 @@
-// Fuzz target: the shot download's decoding and formatting, from the unit's
-// shot memory to the lines of shots.txt and of the CSV file.
+// Fuzz target: the shot download itself - the real download session with its
+// directory walk, block reads, decoding and files - against a simulated unit
+// in the same process.
 //
 // Input: bytes 0 to 8191 are the unit's shot memory (memory past the end of
 // a shorter input reads 0xFF, as erased memory does). Every byte after that
 // answers one block read, in the order the download asks for them: a value
-// below 32 is the number of bytes that answer brought (a short block),
+// below 32 is the number of bytes that answer brings (a short block),
 // anything else a whole block; reads past the end of the input come whole.
 //
-// The target walks the string directory as the download does and checks that
-// the report and CSV lines are well-formed, that every listed velocity is the
-// unit's own value (a hole in the image is never read as a number), and that
-// no string lists more shots than it has slots.
+// Each input is downloaded in the plain and in the fast read, which must
+// leave the same files, boxes and frames. The checks: every short answer has
+// its box; the image holds exactly the bytes that arrived, each the unit's
+// own; the report and the CSV file list the same strings and shots, every
+// velocity the unit's value for its slot, none from a slot that did not
+// arrive, all of them when the record arrived whole (and a log line when it
+// did not); every directory entry up to the end of the list is written or
+// skipped with a box and a log line, unless a count of 0 ended the list;
+// the record list is the report; the end command goes out, and the download
+// counts as complete, exactly when nothing is missing.
 
 #include "FuzzCheck.h"
+#include "FuzzDownload.h"
 
-#include "download/MemoryImage.h"
+#include "download/DownloadMode.h"
 #include "download/ReportFormat.h"
 #include "download/ShotDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
-#include <ctime>
-#include <memory>
-#include <optional>
-#include <span>
+#include <map>
 
 using fuzzcheck::InputReader;
+using fuzzdownload::Download;
 
 namespace
 {
 
 constexpr size_t kMemorySize = MemoryImage::kSize;
 constexpr int kSlotSize = 4;
-
-// A fixed clock, so that the date line can be checked to the byte.
-std::tm fixedClock()
-{
-    std::tm time{};
-    time.tm_year = 2005 - 1900;
-    time.tm_mon = 2;
-    time.tm_mday = 1;
-    time.tm_wday = 2;
-    time.tm_hour = 14;
-    time.tm_min = 5;
-    time.tm_sec = 9;
-    return time;
-}
-constexpr const char *kDateLine = "Generated on Tuesday, March 01, 2005 at 02:05:09 PM";
+constexpr int kLastBlock = MemoryImage::kLastBlockAddress;
 
 // The unit as the input describes it.
-class FuzzUnit
-{
-public:
-    FuzzUnit(const uint8_t *data, size_t size)
-    {
-        m_memory.fill(0xFF);
-        std::memcpy(m_memory.data(), data, std::min(size, kMemorySize));
-        if (size > kMemorySize)
-            m_answers = {data + kMemorySize, size - kMemorySize};
-    }
+struct FuzzUnit {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0xFF);
 
-    // A block read as the download makes it: the answer lands at the block's
-    // place in the image; the bytes a short answer did not bring stay missing.
-    bool readBlock(MemoryImage &image, uint16_t address)
+    uint16_t entry(int index) const
     {
-        if (address > MemoryImage::kLastBlockAddress)
-            return false;
-        size_t received = MemoryImage::kBlockSize;
-        if (m_nextAnswer < m_answers.size() && m_answers[m_nextAnswer] < received)
-            received = m_answers[m_nextAnswer];
-        ++m_nextAnswer;
-        std::memcpy(image.blockPointer(address), m_memory.data() + address, received);
-        image.markArrived(address, received);
-        return received == MemoryImage::kBlockSize;
+        return uint16_t(memory[0x80 + 2 * size_t(index)] << 8 | memory[0x81 + 2 * size_t(index)]);
     }
 
     // The velocities of the record at address that are shots (greater than
-    // zero), as the unit holds them, up to the end of its memory.
-    std::vector<float> shotsOfRecord(uint32_t address) const
+    // zero), as the unit holds them, each with its slot, up to the end of
+    // its memory.
+    std::vector<std::pair<int, float>> shotsOfRecord(uint32_t address) const
     {
-        std::vector<float> shots;
+        std::vector<std::pair<int, float>> shots;
         if (address >= kMemorySize)
             return shots;
-        const int slots = m_memory[address];
+        const int slots = memory[address];
         for (int slot = 0; slot < slots; ++slot) {
             const uint32_t at = address + 1 + uint32_t(kSlotSize * slot);
             if (at + kSlotSize > kMemorySize)
                 break;
             uint32_t bits = 0;
             for (int i = 0; i < kSlotSize; ++i)
-                bits = (bits << 8) | m_memory[at + i];
+                bits = (bits << 8) | memory[at + i];
             const float velocity = std::bit_cast<float>(bits);
             if (velocity > 0.0f)
-                shots.push_back(velocity);
+                shots.emplace_back(slot, velocity);
         }
         return shots;
     }
-
-private:
-    std::array<uint8_t, kMemorySize> m_memory;
-    std::span<const uint8_t> m_answers;
-    size_t m_nextAnswer = 0;
 };
 
-struct WrittenString {
-    int index = 0;
-    uint16_t address = 0;
-    int slots = 0;
-    shots::ShotLines lines;
-};
-
-struct Download {
-    std::vector<std::string> report, csv;
-    std::vector<WrittenString> strings;
-};
-
-void append(std::vector<std::string> &to, const std::vector<std::string> &lines)
+uint16_t blockAddress(const fuzzdownload::Frame &frame)
 {
-    to.insert(to.end(), lines.begin(), lines.end());
+    return uint16_t(frame.bytes[2] << 8 | frame.bytes[3]);
 }
 
-// The directory walk of the shot download, with the unit's answers taken
-// from the input instead of the serial line.
-Download retrieveShots(FuzzUnit &unit, MemoryImage &image)
+bool startsWith(const std::string &text, std::string_view prefix)
 {
-    Download download;
-    download.report = reportHeaderLines(fixedClock());
-    if (!unit.readBlock(image, shots::kDirectoryAddress) ||
-        !unit.readBlock(image, shots::kDirectorySecondBlock))
-        return download;
-
-    for (int index = 0; index < shots::kMaxStrings; ++index) {
-        const uint16_t address = shots::directoryEntry(image, index);
-        if (address == shots::kEmptyEntry)
-            break;
-        if (!shots::recordBlockFitsImage(address))
-            continue;
-        unit.readBlock(image, address);
-        const std::optional<uint8_t> count = shots::slotCount(image, address);
-        if (!count)
-            continue;
-        if (*count == 0)
-            break;
-        if (!shots::stringFitsImage(address, *count))
-            continue;
-        const std::vector<uint16_t> blocks = shots::stringBlockAddresses(address, *count);
-        FUZZ_CHECK(!blocks.empty() && blocks.front() == address, "first block");
-        FUZZ_CHECK(blocks.back() + MemoryImage::kBlockSize >= address + 1 + kSlotSize * *count,
-                   "the blocks must cover the whole record");
-        for (const uint16_t block : blocks) {
-            FUZZ_CHECK(block <= MemoryImage::kLastBlockAddress, "block past the image");
-            unit.readBlock(image, block);
-        }
-
-        std::vector<std::string> reportLines = shots::stringHeaderReportLines(index);
-        std::vector<std::string> csvLines = shots::stringHeaderCsvLines(index);
-        if (download.strings.empty() && index > 0) {
-            reportLines.erase(reportLines.begin());
-            csvLines.erase(csvLines.begin());
-        }
-        WrittenString string{index, address, *count, shots::shotLines(image, address)};
-        append(reportLines, string.lines.report);
-        append(csvLines, string.lines.csv);
-        append(download.report, reportLines);
-        append(download.csv, csvLines);
-        download.strings.push_back(std::move(string));
-    }
-    return download;
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // "Shot #NNN - <velocity> FPS": its velocity field (printf's "%6.1f"), or
@@ -195,117 +108,250 @@ std::optional<std::string_view> reportVelocity(std::string_view line, int shotNu
     return line;
 }
 
-// Checks one string's shot lines: numbered from 1 without gaps, report and
-// CSV listing the same velocities, and every velocity the unit's own value,
-// in the unit's order, none left out before the first missing byte.
-void checkShotLines(const shots::ShotLines &lines, const std::vector<float> &unitShots, int slots)
+// "STRING NN" with NN 01 to 32: the string's index, or -1.
+int stringIndex(std::string_view line)
 {
-    FUZZ_CHECK(lines.shots >= 0 && lines.shots <= slots, "more shots than slots");
-    FUZZ_CHECK(lines.report.size() == size_t(lines.shots), "report lines and shots");
-    FUZZ_CHECK(lines.csv.size() == size_t(lines.shots), "CSV lines and shots");
-    FUZZ_CHECK(lines.incomplete == (lines.countMissing || lines.firstMissingSlot >= 0),
-               "incomplete flag");
-    if (lines.firstMissingSlot >= 0)
-        FUZZ_CHECK(lines.shots <= lines.firstMissingSlot, "shots listed past a missing slot");
-    if (lines.countMissing)
-        FUZZ_CHECK(lines.shots == 0 && lines.firstMissingSlot < 0, "shots without a count");
-    // A string read whole lists all its shots; one with a hole lists the
-    // shots before it.
-    FUZZ_CHECK(size_t(lines.shots) <= unitShots.size(), "a shot the unit does not hold");
-    if (!lines.incomplete)
-        FUZZ_CHECK(size_t(lines.shots) == unitShots.size(), "a shot of the unit left out");
+    if (line.substr(0, 7) != "STRING ")
+        return -1;
+    const long number = fuzzcheck::zeroPaddedNumber(line.substr(7), 2);
+    return number >= 1 && number <= shots::kMaxStrings ? int(number - 1) : -1;
+}
 
-    for (int i = 0; i < lines.shots; ++i) {
-        const std::string &report = lines.report[size_t(i)];
-        const std::string &csv = lines.csv[size_t(i)];
-        FUZZ_CHECK(fuzzcheck::isSingleLine(report), report);
-        FUZZ_CHECK(fuzzcheck::isSingleLine(csv), csv);
-        const std::optional<std::string_view> field = reportVelocity(report, i + 1);
-        FUZZ_CHECK(field.has_value(), report);
-        const std::string_view velocity = fuzzcheck::withoutPadding(*field);
-        FUZZ_CHECK(csv == std::to_string(i + 1) + ',' + std::string(velocity), csv);
-
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "%.1f", double(unitShots[size_t(i)]));
-        FUZZ_CHECK(velocity == expected, report + " instead of " + expected);
+// The image holds exactly the bytes that arrived, each the unit's own.
+void checkImage(const Download &download, const FuzzUnit &unit)
+{
+    FUZZ_CHECK(download.image != nullptr, "no memory image");
+    std::vector<bool> arrived(kMemorySize);
+    for (const auto &frame : download.frames) {
+        if (frame.bytes.front() != 0x04)
+            continue;
+        const uint16_t address = blockAddress(frame);
+        FUZZ_CHECK(frame.bytes[1] == 0x8F && address <= kLastBlock, "a read outside the image");
+        for (size_t i = 0; i < frame.answered; ++i)
+            arrived[address + i] = true;
+    }
+    for (uint32_t a = 0; a < kMemorySize; ++a) {
+        FUZZ_CHECK(download.image->arrived(a, 1) == arrived[a],
+                   "arrival of byte " + std::to_string(a));
+        if (arrived[a])
+            FUZZ_CHECK(download.image->byte(a) == unit.memory[a], "byte " + std::to_string(a));
     }
 }
 
-// "STRING NN" with NN the string's number, 01 to 32.
-bool isStringLine(std::string_view line, int number)
+// One string's shot lines in the report and the CSV file: numbered from 1,
+// the same velocities in both, each the unit's value for its slot in order,
+// none from a slot past the first one that did not arrive, all of them when
+// every read of the record came whole. Returns whether some were left out.
+bool checkShots(const std::vector<std::string> &report, const std::vector<std::string> &csv,
+                const FuzzUnit &unit, const MemoryImage &image, uint16_t address, bool readWhole)
 {
-    return line.substr(0, 7) == "STRING " && number >= 1 && number <= shots::kMaxStrings &&
-           fuzzcheck::zeroPaddedNumber(line.substr(7), 2) == number;
+    FUZZ_CHECK(report.size() == csv.size(), "report and CSV list different shots");
+    const auto unitShots = unit.shotsOfRecord(address);
+    FUZZ_CHECK(report.size() <= unitShots.size(), "a shot the unit does not hold");
+    const int slots = unit.memory[address];
+    int firstMissing = slots;
+    for (int slot = 0; slot < slots; ++slot) {
+        if (!image.arrived(address + 1 + uint32_t(kSlotSize * slot), kSlotSize)) {
+            firstMissing = slot;
+            break;
+        }
+    }
+    for (size_t i = 0; i < report.size(); ++i) {
+        const std::optional<std::string_view> field = reportVelocity(report[i], int(i) + 1);
+        FUZZ_CHECK(field.has_value(), report[i]);
+        const std::string_view velocity = fuzzcheck::withoutPadding(*field);
+        FUZZ_CHECK(csv[i] == std::to_string(i + 1) + ',' + std::string(velocity), csv[i]);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.1f", double(unitShots[i].second));
+        FUZZ_CHECK(velocity == expected, report[i] + " instead of " + expected);
+        FUZZ_CHECK(unitShots[i].first < firstMissing, "a shot from a slot that did not arrive");
+    }
+    // The image is the one at the end of the download: a string decoded
+    // before a later read of the same blocks may list fewer. Every read of
+    // the record's bytes whole, its shots must all be there.
+    if (readWhole)
+        FUZZ_CHECK(report.size() == unitShots.size(), "a shot that arrived was left out");
+    return report.size() < unitShots.size();
 }
 
 void checkDownload(const Download &download, const FuzzUnit &unit)
 {
-    const std::vector<std::string> &report = download.report;
-    const std::vector<std::string> &csv = download.csv;
-    for (const std::string &line : report)
-        FUZZ_CHECK(fuzzcheck::isSingleLine(line), line);
-    for (const std::string &line : csv)
-        FUZZ_CHECK(fuzzcheck::isSingleLine(line), line);
-    // Written with CR LF, the file has exactly these lines.
-    const std::string text = withCrLf(report);
-    FUZZ_CHECK(size_t(std::count(text.begin(), text.end(), '\n')) == report.size() &&
-                   size_t(std::count(text.begin(), text.end(), '\r')) == report.size(),
-               "line count of the report file");
+    checkImage(download, unit);
+    const MemoryImage &image = *download.image;
+    FUZZ_CHECK(!download.frames.empty() && download.frames.front().bytes == std::vector<uint8_t>{5},
+               "the download starts with ENQ");
+    FUZZ_CHECK(download.log && startsWith(*download.log, fuzzdownload::kLogAfterEnq), "log start");
+    FUZZ_CHECK(download.report && download.csv, "result files");
 
-    FUZZ_CHECK(report.size() >= 3, "report header");
-    FUZZ_CHECK(report[0] == kReportTitle, report[0]);
-    FUZZ_CHECK(report[1] == kDateLine, report[1]);
-    FUZZ_CHECK(report[2].empty(), report[2]);
-
-    size_t r = 3, c = 0;
-    int previousNumber = 0;
-    const std::string hyphens(23, '-');
-    for (size_t k = 0; k < download.strings.size(); ++k) {
-        const WrittenString &string = download.strings[k];
-        if (k > 0) {
-            FUZZ_CHECK(r < report.size() && report[r++].empty(), "blank line between strings");
-            FUZZ_CHECK(c < csv.size() && csv[c++].empty(), "blank line between strings");
+    // Every short answer, and only those, has its box, in order.
+    std::vector<std::string> shortBoxes, expectedShort;
+    for (const auto &frame : download.frames) {
+        if (frame.bytes.front() == 0x04 && frame.answered < MemoryImage::kBlockSize) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Address %.4X: %d bytes received.",
+                          unsigned(blockAddress(frame)), int(frame.answered));
+            expectedShort.push_back(text);
         }
-        const int number = string.index + 1;
-        FUZZ_CHECK(number > previousNumber, "strings out of order");
-        previousNumber = number;
-        FUZZ_CHECK(r + 2 <= report.size() && isStringLine(report[r], number), "STRING NN");
-        FUZZ_CHECK(report[r + 1] == hyphens, report[r + 1]);
-        FUZZ_CHECK(c + 2 <= csv.size() && isStringLine(csv[c], number), "STRING NN");
-        FUZZ_CHECK(csv[c + 1] == "SHOT,VELOCITY", csv[c + 1]);
+    }
+    std::map<int, std::string> skipped; // index: the box
+    for (const std::string &box : download.boxes) {
+        if (startsWith(box, "Address "))
+            shortBoxes.push_back(box);
+        if (startsWith(box, "STRING ") && box.size() > 20 &&
+            box.compare(9, 10, " skipped: ") == 0) {
+            const int index = stringIndex(box.substr(0, 9));
+            FUZZ_CHECK(index >= 0 && !skipped.count(index), box);
+            FUZZ_CHECK(skipped.empty() || index > skipped.rbegin()->first, "skips out of order");
+            skipped[index] = box;
+            // The log says it too.
+            FUZZ_CHECK(download.log->find("\n" + box + "\n") != std::string::npos, box);
+            // A skip for the record's place names it.
+            char address[8];
+            std::snprintf(address, sizeof address, "%.4X", unsigned(unit.entry(index)));
+            FUZZ_CHECK(box.find("did not arrive") != std::string::npos ||
+                           box.find(address) != std::string::npos,
+                       "skip names another address");
+            FUZZ_CHECK((box.find("lies outside") != std::string::npos) ==
+                           (unit.entry(index) > kLastBlock),
+                       box);
+        }
+    }
+    FUZZ_CHECK(shortBoxes == expectedShort, "short answers and their boxes");
+
+    // The report and the CSV file, string by string.
+    const auto report = fuzzdownload::crLfLines(*download.report);
+    const auto csv = fuzzdownload::crLfLines(*download.csv);
+    FUZZ_CHECK(report && csv, "line ends");
+    FUZZ_CHECK(report->size() >= 3 && (*report)[0] == kReportTitle &&
+                   (*report)[1] == fuzzdownload::kDateLine && (*report)[2].empty(),
+               "report header");
+    std::vector<int> written;
+    bool shotsLeftOut = false;
+    size_t r = 3, c = 0;
+    const std::string hyphens(23, '-');
+    while (r < report->size()) {
+        if (!written.empty()) {
+            FUZZ_CHECK((*report)[r++].empty(), "blank line between strings");
+            FUZZ_CHECK(c < csv->size() && (*csv)[c++].empty(), "blank line between strings");
+        }
+        FUZZ_CHECK(r + 2 <= report->size() && c + 2 <= csv->size(), "a string's heading");
+        const int index = stringIndex((*report)[r]);
+        FUZZ_CHECK(index >= 0 && (*csv)[c] == (*report)[r], (*report)[r]);
+        FUZZ_CHECK((*report)[r + 1] == hyphens && (*csv)[c + 1] == "SHOT,VELOCITY", "heading");
+        FUZZ_CHECK(written.empty() || index > written.back(), "strings out of order");
+        FUZZ_CHECK(!skipped.count(index), "a skipped string was written");
+        written.push_back(index);
         r += 2;
         c += 2;
-
-        checkShotLines(string.lines, unit.shotsOfRecord(string.address), string.slots);
-        FUZZ_CHECK(!string.lines.countMissing, "a string without its count was written");
-        for (const std::string &line : string.lines.report)
-            FUZZ_CHECK(r < report.size() && report[r++] == line, line);
-        for (const std::string &line : string.lines.csv)
-            FUZZ_CHECK(c < csv.size() && csv[c++] == line, line);
+        const size_t reportEnd =
+            std::find(report->begin() + long(r), report->end(), "") - report->begin();
+        const size_t csvEnd = std::find(csv->begin() + long(c), csv->end(), "") - csv->begin();
+        const uint16_t address = unit.entry(index);
+        FUZZ_CHECK(address <= kLastBlock, "a string outside the image was written");
+        const uint32_t recordEnd = address + 1 + uint32_t(kSlotSize) * unit.memory[address];
+        bool readWhole = true;
+        for (const auto &frame : download.frames) {
+            if (frame.bytes.front() == 0x04 && frame.answered < MemoryImage::kBlockSize &&
+                blockAddress(frame) < recordEnd &&
+                blockAddress(frame) + uint32_t(MemoryImage::kBlockSize) > address)
+                readWhole = false;
+        }
+        const bool leftOut = checkShots(
+            {report->begin() + long(r), report->begin() + long(reportEnd)},
+            {csv->begin() + long(c), csv->begin() + long(csvEnd)}, unit, image, address, readWhole);
+        if (leftOut) {
+            char line[64];
+            std::snprintf(line, sizeof line, "\nSTRING %02d: the shots from slot ", index + 1);
+            FUZZ_CHECK(download.log->find(line) != std::string::npos, "shots left out unsaid");
+        }
+        shotsLeftOut = shotsLeftOut || leftOut;
+        r = reportEnd;
+        c = csvEnd;
     }
-    FUZZ_CHECK(r == report.size(), "report lines that belong to no string");
-    FUZZ_CHECK(c == csv.size(), "CSV lines that belong to no string");
-    FUZZ_CHECK(download.strings.size() <= size_t(shots::kMaxStrings), "more than 32 strings");
+    FUZZ_CHECK(c == csv->size(), "CSV lines that belong to no string");
+
+    // The walk: every entry up to the end of the list is written or skipped,
+    // unless a count of 0 (that arrived) ended the list there.
+    const bool directoryWhole = download.frames.size() >= 3 &&
+                                download.frames[1].answered == MemoryImage::kBlockSize &&
+                                download.frames[2].answered == MemoryImage::kBlockSize;
+    int listEnd = 0;
+    while (listEnd < shots::kMaxStrings && unit.entry(listEnd) != shots::kEmptyEntry)
+        ++listEnd;
+    std::vector<int> handled = written;
+    for (const auto &[index, box] : skipped)
+        handled.push_back(index);
+    std::sort(handled.begin(), handled.end());
+    if (!directoryWhole) {
+        FUZZ_CHECK(handled.empty(), "strings from a directory that did not arrive");
+    } else {
+        for (size_t k = 0; k < handled.size(); ++k)
+            FUZZ_CHECK(handled[k] == int(k), "a string neither written nor skipped");
+        const int stop = int(handled.size());
+        FUZZ_CHECK(stop <= listEnd, "a string past the end of the list");
+        if (stop < listEnd)
+            FUZZ_CHECK(image.arrived(unit.entry(stop), 1) && unit.memory[unit.entry(stop)] == 0,
+                       "the list ended without a count of 0");
+    }
+
+    // The list, the end command and completeness.
+    const bool nothingMissing = directoryWhole && expectedShort.empty() && skipped.empty();
+    const bool endSent = download.frames.back().bytes == std::vector<uint8_t>{0x01, 0x88};
+    if (written.empty()) {
+        FUZZ_CHECK(download.recordLines.empty(), "a list without strings");
+        const bool noData = std::find(download.boxes.begin(), download.boxes.end(),
+                                      "Chronograph contains no shot data") != download.boxes.end();
+        FUZZ_CHECK(noData == directoryWhole, "no shot data");
+        FUZZ_CHECK(!endSent, "end command without strings");
+        FUZZ_CHECK(download.beeps == 0, "beep");
+    } else {
+        FUZZ_CHECK(download.recordLines == *report, "the list is not the report");
+        FUZZ_CHECK(download.log->ends_with(
+                       "All Records Read\nEnd of Download Squence Complete.  Now closing port\n"),
+                   "log end");
+        FUZZ_CHECK(endSent == nothingMissing, "end command");
+        FUZZ_CHECK(download.beeps == 1, "beep");
+    }
+    FUZZ_CHECK(download.complete == nothingMissing, "complete");
+    // A string cut short always has a short answer behind it.
+    if (shotsLeftOut)
+        FUZZ_CHECK(!expectedShort.empty(), "shots left out with every answer whole");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzUnit unit(data, size);
-    // On the heap, so that a read past the image is a read past the object.
-    const auto image = std::make_unique<MemoryImage>();
-    const Download download = retrieveShots(unit, *image);
-    checkDownload(download, unit);
+    InputReader input(data, size);
+    FuzzUnit unit;
+    for (size_t i = 0; i < kMemorySize && input.remaining() > 0; ++i)
+        unit.memory[i] = input.byte();
+    fuzzdownload::Request request;
+    request.mode = MODE_SHOTS;
+    while (input.remaining() > 0)
+        request.blockAnswers.push_back(input.byte());
+
+    sim::Scenario scenario;
+    scenario.setShotBytes(0, unit.memory);
+    const Download plain = fuzzdownload::runDownload(scenario, request);
+    checkDownload(plain, unit);
+
+    request.fast = true;
+    const Download fast = fuzzdownload::runDownload(scenario, request);
+    FUZZ_CHECK(fuzzdownload::sameDownload(plain, fast), "the fast read changed the download");
 
     // The decoder on its own, at every directory entry as it stands, fitting
-    // the image or not.
+    // the image or not: never more shots than slots, never a line without
+    // its count.
     for (int index = 0; index < shots::kMaxStrings; ++index) {
-        const uint16_t address = shots::directoryEntry(*image, index);
-        const shots::ShotLines lines = shots::shotLines(*image, address);
-        const int slots = image->arrived(address, 1) ? image->byte(address) : 0;
-        checkShotLines(lines, unit.shotsOfRecord(address), slots);
-        FUZZ_CHECK(lines.countMissing == !image->arrived(address, 1), "count byte");
+        const uint16_t address = shots::directoryEntry(*plain.image, index);
+        const shots::ShotLines lines = shots::shotLines(*plain.image, address);
+        FUZZ_CHECK(lines.countMissing == !plain.image->arrived(address, 1), "count byte");
+        FUZZ_CHECK(lines.shots <= (lines.countMissing ? 0 : plain.image->byte(address)),
+                   "more shots than slots");
+        FUZZ_CHECK(lines.report.size() == size_t(lines.shots) &&
+                       lines.csv.size() == size_t(lines.shots),
+                   "lines and shots");
     }
     return 0;
 }

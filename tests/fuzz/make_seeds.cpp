@@ -134,10 +134,17 @@ void writeShotSeeds(const fs::path &dir)
     odd.setShotBytes(0x0301, record({}));
     odd.setShotBytes(0x0400, record({300.0f}));
     write(dir / "odd-velocities", shotImage(odd));
+    // The same set with the first string's blocks answered short and the
+    // next two records not at all: the first string lists what arrived, and
+    // the fourth, the same record read again whole, lists every shot.
+    write(dir / "record-read-again", withAnswers(shotImage(odd), {32, 32, 32, 0, 0, 0, 0, 0}));
 
     // The demo set with short answers: the directory whole, then blocks of
     // 31, 0, 1, 5 and 17 bytes.
     write(dir / "demo-short-blocks", withAnswers(shotImage(demo), {32, 32, 31, 0, 1, 32, 5, 17}));
+    // The first string's record answers nothing: its count did not arrive
+    // and it is skipped; the others follow.
+    write(dir / "count-missing", withAnswers(shotImage(demo), {32, 32, 0}));
     // The directory's second block comes short: nothing is listed.
     write(dir / "directory-short", withAnswers(shotImage(demo), {32, 16}));
     // The 255-slot record with one short block in its middle (reads: the

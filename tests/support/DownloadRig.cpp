@@ -10,71 +10,72 @@
 namespace testsupport
 {
 
-std::tm fixedTestTime()
+namespace
 {
-    std::tm time{};
-    time.tm_year = 2005 - 1900;
-    time.tm_mon = 2;
-    time.tm_mday = 1;
-    time.tm_wday = 2;
-    time.tm_yday = 59;
-    time.tm_hour = 14;
-    time.tm_min = 5;
-    time.tm_sec = 9;
-    time.tm_isdst = 0;
-    return time;
-}
 
-QString hexBytes(const std::vector<uint8_t> &bytes)
+// The window with its line taken from an in-process unit instead of a port.
+class SimulatedLinkDialog : public CMainDlg
 {
-    QStringList parts;
-    for (const uint8_t byte : bytes)
-        parts << QString::asprintf("%02X", byte);
-    return parts.join(QLatin1Char(' '));
-}
+public:
+    explicit SimulatedLinkDialog(sim::SimulatedLink &unit) : m_unit(unit) {}
 
-DownloadRig::DownloadRig(sim::Scenario scenario, sim::Faults faults, int readWaitMs)
-    : unit(std::move(scenario), std::move(faults))
+    SerialLink *OpenLink() override
+    {
+        m_unit.reopen();
+        return &m_unit;
+    }
+    void CloseLink() override { m_unit.Close(); }
+
+private:
+    sim::SimulatedLink &m_unit;
+};
+
+} // namespace
+
+WindowBench::WindowBench(int readWaitMs)
 {
-    std::string error;
-    if (!unit.start(&error))
-        throw std::runtime_error("the simulator did not start: " + error);
     writeSettings(QStringLiteral("[Browser]\nBrowserType=2\nDisplayMode=42\n[General]\n"
                                  "EE_READ_TIMER=%1\n")
                       .arg(readWaitMs)
                       .toLatin1());
-    const std::string device = unit.devicePath();
-    platform::setSerialDeviceSourceForTesting([device] {
-        return std::vector<platform::SerialDevice>{{"\\Device\\Simulator", device}};
-    });
     platform::setLocalTimeSource(fixedTestTime);
     platform::setModalHost(&host);
-    dialog = std::make_unique<CMainDlg>();
-    dialog->OnInitDialog();
 }
 
-DownloadRig::~DownloadRig()
+WindowBench::~WindowBench()
 {
     dialog.reset();
     platform::setModalHost(nullptr);
     platform::setLocalTimeSource({});
     platform::setSerialDeviceSourceForTesting({});
-    unit.stop();
 }
 
-void DownloadRig::press(int buttonId, const QString &csvName)
+void WindowBench::listPort(const std::string &device)
+{
+    platform::setSerialDeviceSourceForTesting([device] {
+        return std::vector<platform::SerialDevice>{{"\\Device\\Simulator", device}};
+    });
+}
+
+void WindowBench::open(std::unique_ptr<CMainDlg> window)
+{
+    dialog = std::move(window);
+    dialog->OnInitDialog();
+}
+
+void WindowBench::press(int buttonId, const QString &csvName)
 {
     host.queueSaveAnswer(csvName.isNull() ? QString() : work.filePath(csvName));
     dialog->DispatchCommand(buttonId);
 }
 
-void DownloadRig::downloadBfm(bool debugData, const QString &csvName)
+void WindowBench::downloadBfm(bool debugData, const QString &csvName)
 {
     qobject_cast<QCheckBox *>(dialog->GetDlgItem(IDC_DEBUG_DATA))->setChecked(debugData);
     press(IDC_DOWNLOAD_BFM, csvName);
 }
 
-QStringList DownloadRig::listLines() const
+QStringList WindowBench::listLines() const
 {
     QStringList lines;
     for (int i = 0; i < dialog->m_ctlRecordList->count(); ++i)
@@ -82,7 +83,7 @@ QStringList DownloadRig::listLines() const
     return lines;
 }
 
-QStringList DownloadRig::boxTexts() const
+QStringList WindowBench::boxTexts() const
 {
     QStringList texts;
     for (const auto &box : host.boxes)
@@ -90,22 +91,32 @@ QStringList DownloadRig::boxTexts() const
     return texts;
 }
 
-QStringList DownloadRig::frames() const
+DownloadRig::DownloadRig(sim::Scenario scenario, sim::Faults faults, int readWaitMs)
+    : WindowBench(readWaitMs), unit(std::move(scenario), std::move(faults))
 {
-    QStringList result;
-    for (const auto &frame : unit.frameBytes())
-        result << hexBytes(frame);
-    return result;
+    std::string error;
+    if (!unit.start(&error))
+        throw std::runtime_error("the simulator did not start: " + error);
+    listPort(unit.devicePath());
+    open(std::make_unique<CMainDlg>());
 }
 
-QList<int> DownloadRig::blockAddresses() const
+DownloadRig::~DownloadRig()
 {
-    QList<int> addresses;
-    for (const auto &frame : unit.frameBytes()) {
-        if (frame.size() == 5 && frame[0] == 0x04)
-            addresses << (frame[2] << 8 | frame[3]);
-    }
-    return addresses;
+    dialog.reset();
+    unit.stop();
+}
+
+WindowRig::WindowRig(sim::Scenario scenario, sim::Faults faults, int readWaitMs)
+    : WindowBench(readWaitMs), unit(std::move(scenario), std::move(faults))
+{
+    listPort("in-process unit"); // listed, never opened
+    open(std::make_unique<SimulatedLinkDialog>(unit));
+}
+
+WindowRig::~WindowRig()
+{
+    dialog.reset(); // before the unit it holds
 }
 
 } // namespace testsupport

@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace testsupport
 {
@@ -146,6 +149,25 @@ ScenarioResult runScenario(const QProcessEnvironment &environment, const QString
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+void adoptLaunchedPrograms()
+{
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        throw std::runtime_error("cannot adopt the programs a scenario starts");
+}
+
+void waitForLaunchedPrograms(int deadlineMs)
+{
+    QDeadlineTimer deadline(deadlineMs);
+    for (;;) {
+        const pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == EINTR))
+            continue;
+        if (ended < 0 || deadline.hasExpired())
+            return; // ECHILD: none left
+        QThread::msleep(10);
+    }
 }
 
 bool isScenarioRun(int argc, char **argv)

@@ -61,6 +61,17 @@ struct ScenarioResult {
 ScenarioResult runScenario(const QProcessEnvironment &environment, const QString &workingDirectory,
                            const QStringList &arguments);
 
+// In a scenario: every program the process starts from now on stays its
+// descendant, even when a launcher leaves it orphaned (GIO starts
+// applications through a process that ends at once), so that
+// waitForLaunchedPrograms() can wait for it.
+void adoptLaunchedPrograms();
+// Waits, sleeping, until every program the scenario started has ended (at
+// most deadlineMs, for a launcher that leaves a daemon behind). A program's
+// record is then complete, and a record that is missing belongs to a
+// program that was never started: the test need not wait for it.
+void waitForLaunchedPrograms(int deadlineMs = 10000);
+
 // True when main() was started for a scenario; the scenario's arguments then.
 bool isScenarioRun(int argc, char **argv);
 QStringList scenarioArguments(int argc, char **argv);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -14,15 +15,27 @@
 namespace testsupport
 {
 
-ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath())
+ScopedWorkDir::ScopedWorkDir()
+    : m_previous(QDir::currentPath()), m_previousDataHome(qgetenv("XDG_DATA_HOME")),
+      m_hadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
-    if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+    if (!m_dir.isValid() || !m_dataHome.isValid() || !QDir::setCurrent(m_dir.path()))
         throw std::runtime_error("cannot enter a temporary working directory");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
 }
 
 ScopedWorkDir::~ScopedWorkDir()
 {
     QDir::setCurrent(m_previous);
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QString ScopedWorkDir::archivePath() const
+{
+    return m_dataHome.filePath(QStringLiteral("quorvel/downloads"));
 }
 
 void ScopedWorkDir::writeFile(const QString &name, const QByteArray &bytes) const
@@ -43,6 +56,55 @@ QByteArray ScopedWorkDir::readFile(const QString &name) const
 bool ScopedWorkDir::exists(const QString &name) const
 {
     return QFile::exists(filePath(name));
+}
+
+std::tm fixedTestTime()
+{
+    std::tm time{};
+    time.tm_year = 2005 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 1;
+    time.tm_wday = 2;
+    time.tm_yday = 59;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    time.tm_isdst = 0;
+    return time;
+}
+
+QByteArray goldenFile(const QString &name)
+{
+    QFile file(QStringLiteral(QUORVEL_TEST_DATA_DIR "/golden/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("missing golden file ") + name.toLatin1();
+    return file.readAll();
+}
+
+QString hexBytes(const std::vector<uint8_t> &bytes)
+{
+    QStringList parts;
+    for (const uint8_t byte : bytes)
+        parts << QString::asprintf("%02X", byte);
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList hexFrames(const Frames &frames)
+{
+    QStringList result;
+    for (const auto &frame : frames)
+        result << hexBytes(frame);
+    return result;
+}
+
+QList<int> blockAddresses(const Frames &frames)
+{
+    QList<int> addresses;
+    for (const auto &frame : frames) {
+        if (frame.size() == 5 && frame[0] == 0x04)
+            addresses << (frame[2] << 8 | frame[3]);
+    }
+    return addresses;
 }
 
 void writeSettings(const QByteArray &text)
@@ -103,6 +165,27 @@ QProcessEnvironment headlessEnvironment(const QProcessEnvironment &base)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
+}
+
+QString takeArchiveNote(QString &err)
+{
+    const QString start = QStringLiteral("Quorvel: ") + kArchiveNote;
+    const qsizetype at = err.indexOf(start);
+    if (at < 0)
+        return QString();
+    const qsizetype end = err.indexOf(QLatin1Char('\n'), at);
+    const QString folder = err.mid(at + start.size(), end < 0 ? -1 : end - at - start.size());
+    err.remove(at, end < 0 ? err.size() - at : end + 1 - at);
+    return folder;
+}
+
+QString takeArchiveNote(QStringList &boxTexts)
+{
+    for (qsizetype i = 0; i < boxTexts.size(); ++i) {
+        if (boxTexts.at(i).startsWith(kArchiveNote))
+            return boxTexts.takeAt(i).mid(kArchiveNote.size());
+    }
+    return QString();
 }
 
 } // namespace testsupport

@@ -3,18 +3,25 @@
 // Small helpers shared by the test programs.
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
 
 // A fresh temporary directory that is the working directory for the lifetime
 // of the object; the previous working directory comes back afterwards. Every
-// test that reads "Quorvel.ini" or writes reports works inside one.
+// test that reads "Quorvel.ini" or writes reports works inside one. The
+// download archive goes to a temporary data folder of its own meanwhile
+// (XDG_DATA_HOME), never to the user's.
 class ScopedWorkDir
 {
 public:
@@ -28,10 +35,15 @@ public:
     void writeFile(const QString &name, const QByteArray &bytes) const;
     QByteArray readFile(const QString &name) const;
     bool exists(const QString &name) const;
+    // Where downloads made meanwhile are archived.
+    QString archivePath() const;
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_dataHome;
     QString m_previous;
+    QByteArray m_previousDataHome;
+    bool m_hadDataHome = false;
 };
 
 // Empty when the device is free for the next program; otherwise what holds
@@ -55,6 +67,29 @@ ProgramRun finishProgram(QProcess &process);
 // command line needs none by itself.
 QProcessEnvironment
 headlessEnvironment(const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment());
+
+// The box a download adds when a result file could not be written: where the
+// unit's data is kept.
+inline const QString kArchiveNote = QStringLiteral("The unit's data is kept in the archive: ");
+// Takes that box's line ("Quorvel: " + kArchiveNote + folder) out of a
+// command line's standard error, or that box's text out of a window's list
+// of box texts; returns the folder it named, or an empty text.
+QString takeArchiveNote(QString &err);
+QString takeArchiveNote(QStringList &boxTexts);
+
+// Tuesday, March 01, 2005 at 02:05:09 PM: the time every test file is dated.
+std::tm fixedTestTime();
+
+// A file of tests/data/golden: what the downloads write, to the byte.
+QByteArray goldenFile(const QString &name);
+
+// Bytes as spaced hex ("04 8F 00 80 00"), as frames are compared.
+QString hexBytes(const std::vector<uint8_t> &bytes);
+using Frames = std::vector<std::vector<uint8_t>>;
+// Each frame as hexBytes.
+QStringList hexFrames(const Frames &frames);
+// The start addresses of the block reads among the frames.
+QList<int> blockAddresses(const Frames &frames);
 
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);

@@ -9,6 +9,7 @@
 // connect again. Every piece it receives is recorded with its time, so that
 // tests can check the exact bytes a download sent.
 
+#include "sim/Answers.h"
 #include "sim/Faults.h"
 #include "sim/FrameAssembler.h"
 #include "sim/Scenario.h"
@@ -83,8 +84,6 @@ private:
     void serve();
     // Records and answers one piece; false when serving must end.
     bool handle(FrameAssembler::Piece piece);
-    std::vector<uint8_t> answerFor(const std::vector<uint8_t> &frame, const Scenario &scenario,
-                                   const Faults &faults) const;
     bool sleepUnlessStopped(std::chrono::milliseconds duration);
     void send(const std::vector<uint8_t> &bytes, bool lineRate);
     bool sleepUntilUnlessStopped(std::chrono::steady_clock::time_point deadline);

@@ -1,4 +1,4 @@
-#include "app/RegistryKey.h"
+#include "platform/RegistryKey.h"
 
 CRegistryKey::CRegistryKey(HKEY root, const char *subKey)
     : m_hKey(platform::openRegistryKey(root, subKey, false))

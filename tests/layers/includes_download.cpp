@@ -1,0 +1,2 @@
+// Compiled for a layer below download/: must not build (see CMakeLists.txt).
+#include "download/DownloadSession.h"

@@ -1,0 +1,2 @@
+// Compiled for a layer below serial/: must not build (see CMakeLists.txt).
+#include "serial/SerialPort.h"

@@ -1,0 +1,147 @@
+// "Quorvel history", run as a separate program on an archive in a temporary
+// XDG_DATA_HOME: the table and the JSON array exactly, a damaged folder
+// among good ones, an empty or missing archive, and wrong command lines.
+
+#include "support/ArchiveRecords.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+using Run = testsupport::ProgramRun;
+
+// The program with its data home in dataHome, one hour east of UTC.
+Run history(const QStringList &arguments, const QString &dataHome)
+{
+    QProcessEnvironment environment = testsupport::headlessEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("XST-1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUORVEL_BINARY),
+                  QStringList{QStringLiteral("history")} + arguments);
+    return testsupport::finishProgram(process);
+}
+
+} // namespace
+
+class TestHistoryCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tableListsNewestFirstInLocalTime()
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
+        const Run run = history({}, home.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out,
+                 QStringLiteral(
+                     "2026-12-17 09:46:12  bfm    215 samples, peak 70.00 lb                   "
+                     "%1/20261217T084612Z-bfm\n"
+                     "2026-12-17 09:45:12  shots  3 strings, 15 shots                          "
+                     "%1/20261217T084512Z-shots\n"
+                     "2026-12-16 09:45:12  shots  damaged: memory.bin has 100 bytes, not 8192  "
+                     "%1/20261216T084512Z-shots\n"
+                     "2026-12-14 09:45:12  bfm    no CSV file, incomplete                      "
+                     "%1/20261214T084512Z-bfm\n")
+                     .arg(root));
+    }
+
+    void jsonHasTheSameKeysForEveryDownload()
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
+        const Run run = history({"--json"}, home.path());
+        QCOMPARE(run.status, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+        QCOMPARE(error.errorString(), QJsonParseError().errorString());
+        const auto entry = [&](const char *name, const char *started, const char *kind,
+                               bool complete, QJsonValue summary, QJsonValue strings,
+                               QJsonValue shots, QJsonValue samples, QJsonValue peak,
+                               QJsonValue csv, QJsonValue damaged) {
+            return QJsonObject{{"folder", root + '/' + name},
+                               {"started_utc", started},
+                               {"kind", kind},
+                               {"complete", complete},
+                               {"summary", summary},
+                               {"strings", strings},
+                               {"shots", shots},
+                               {"samples", samples},
+                               {"peak_lb", peak},
+                               {"csv", csv},
+                               {"damaged", damaged}};
+        };
+        const QJsonValue null;
+        const QJsonArray expected{
+            entry("20261217T084612Z-bfm", "2026-12-17T08:46:12.000Z", "bfm", true,
+                  "215 samples, peak 70.00 lb", null, null, 215, 70,
+                  root + "/20261217T084612Z-bfm/csv/bfm-demo.csv", null),
+            entry("20261217T084512Z-shots", "2026-12-17T08:45:12.000Z", "shots", true,
+                  "3 strings, 15 shots", 3, 15, null, null,
+                  root + "/20261217T084512Z-shots/csv/shots-demo.csv", null),
+            entry("20261216T084512Z-shots", "2026-12-16T08:45:12.000Z", "shots", false, null, null,
+                  null, null, null, null, "memory.bin has 100 bytes, not 8192"),
+            entry("20261214T084512Z-bfm", "2026-12-14T08:45:12.000Z", "bfm", false,
+                  "no CSV file, incomplete", null, null, null, null, null, null),
+        };
+        QCOMPARE(document.array(), expected);
+    }
+
+    void emptyArchiveIsAnEmptyList_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("never written") << false;
+        QTest::newRow("every download removed") << true;
+    }
+    void emptyArchiveIsAnEmptyList()
+    {
+        QFETCH(bool, made);
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        if (made)
+            QVERIFY(QDir().mkpath(root));
+        const Run json = history({"--json"}, home.path());
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.out, QStringLiteral("[\n]\n"));
+        const Run plain = history({}, home.path());
+        QCOMPARE(plain.status, 0);
+        QCOMPARE(plain.out, QString());
+        QCOMPARE(plain.err, QStringLiteral("Quorvel: no downloads in %1\n").arg(root));
+    }
+
+    void wrongCommandLinesAreUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"--jsn"};
+        QTest::newRow("a folder") << QStringList{"/tmp"};
+        QTest::newRow("extra after --json") << QStringList{"--json", "all"};
+    }
+    void wrongCommandLinesAreUsageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir home;
+        const Run run = history(arguments, home.path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(
+                     QStringLiteral("Quorvel: unexpected '%1'\nUsage: Quorvel history [--json]\n")
+                         .arg(arguments.last())),
+                 qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryCommand)
+#include "tst_historycommand.moc"
