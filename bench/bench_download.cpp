@@ -99,6 +99,8 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs, bo
         if (::chdir(dir.c_str()) != 0)
             _exit(127);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The download is archived as usual, but not among the user's own.
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
             _exit(127);
         ::execl(QUORVEL_BINARY, "Quorvel", mode, "--port", port.c_str(), "--csv", csv.c_str(),

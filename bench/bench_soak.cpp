@@ -166,6 +166,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_soak: no working directory\n");
         return 1;
     }
+    // The downloads are archived as usual, but not among the user's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("data"))));
     {
         QFile ini(QStringLiteral("Quorvel.ini"));
         if (!ini.open(QIODevice::WriteOnly) ||
