@@ -9,6 +9,7 @@
 #include "download/MemoryImage.h"
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
+#include "support/GoldenUnit.h"
 #include "support/InProcessRig.h"
 
 #include <QtTest>
@@ -25,25 +26,6 @@ using Control = DownloadHost::Control;
 
 namespace
 {
-
-// What a file must look like after a download.
-struct FileState {
-    enum Kind { Absent, Exact, Complete } kind = Absent;
-    QByteArray bytes; // Exact only
-};
-FileState absent()
-{
-    return {};
-}
-FileState exact(const QByteArray &bytes)
-{
-    return {FileState::Exact, bytes};
-}
-// As the same download without faults writes it.
-FileState complete()
-{
-    return {FileState::Complete, {}};
-}
 
 // How the unit is read: the wait before every answer ("EE_READ_TIMER"), the
 // fast read, and the unit's pace.
@@ -82,18 +64,6 @@ sim::Scenario oneStringAt(uint16_t address, int count)
         record.insert(record.end(), bytes.begin(), bytes.end());
     }
     scenario.setShotBytes(address, record);
-    return scenario;
-}
-
-// The unit of the golden files: two shot strings, and a bow force record of
-// seven words (N = 7: three uninterpreted words, the baseline 0x011D and two
-// samples, 0.1 inch further at 12.3 lb and 0.1 inch back at -12.3 lb).
-sim::Scenario goldenUnit()
-{
-    sim::Scenario scenario;
-    scenario.setShotStrings(
-        {{301.2f, 0.0f, 299.5f}, {1234.5f, -5.0f, std::nanf(""), 280.25f, 0.04f}});
-    scenario.setBfmWords({7, 0x1111, 0x2222, 0x3333, 0x011D, 0x107B, 0x087B});
     return scenario;
 }
 

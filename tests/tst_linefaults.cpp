@@ -19,33 +19,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-using testsupport::ScopedWorkDir;
-
-namespace
-{
-
+using testsupport::absent;
+using testsupport::complete;
+using testsupport::exact;
 // What a file must look like after the run, its dates replaced by "DATE"
 // (the program runs on the real clock).
-struct FileState {
-    enum Kind { Absent, Exact, Complete } kind = Absent;
-    QByteArray bytes; // Exact only
-};
-
-FileState absent()
-{
-    return {};
-}
-FileState exact(const QByteArray &bytes)
-{
-    return {FileState::Exact, bytes};
-}
-// As a download without faults writes it.
-FileState complete()
-{
-    return {FileState::Complete, {}};
-}
-
-} // namespace
+using testsupport::FileState;
+using testsupport::ScopedWorkDir;
 
 Q_DECLARE_METATYPE(sim::Faults)
 Q_DECLARE_METATYPE(FileState)

@@ -7,6 +7,7 @@
 #include "platform/Interruption.h"
 #include "serial/SerialPort.h"
 #include "support/DownloadRig.h"
+#include "support/GoldenUnit.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -18,17 +19,6 @@ using namespace testsupport;
 
 namespace
 {
-
-// The unit of the golden files: two shot strings, and a bow force record
-// of seven words.
-sim::Scenario goldenUnit()
-{
-    sim::Scenario scenario;
-    scenario.setShotStrings(
-        {{301.2f, 0.0f, 299.5f}, {1234.5f, -5.0f, std::nanf(""), 280.25f, 0.04f}});
-    scenario.setBfmWords({7, 0x1111, 0x2222, 0x3333, 0x011D, 0x107B, 0x087B});
-    return scenario;
-}
 
 // Forgets an interruption that a test caused.
 struct InterruptReset {

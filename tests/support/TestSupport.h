@@ -91,6 +91,25 @@ QStringList hexFrames(const Frames &frames);
 // The start addresses of the block reads among the frames.
 QList<int> blockAddresses(const Frames &frames);
 
+// What a file must look like after a download: absent, these exact bytes,
+// or as the same download without faults writes it.
+struct FileState {
+    enum Kind { Absent, Exact, Complete } kind = Absent;
+    QByteArray bytes; // Exact only
+};
+inline FileState absent()
+{
+    return {};
+}
+inline FileState exact(const QByteArray &bytes)
+{
+    return {FileState::Exact, bytes};
+}
+inline FileState complete()
+{
+    return {FileState::Complete, {}};
+}
+
 // Writes Quorvel.ini into the current working directory.
 void writeSettings(const QByteArray &text);
 
