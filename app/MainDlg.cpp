@@ -9,6 +9,7 @@
 #include "export/ExportSetup.h"
 #include "platform/Interruption.h"
 #include "platform/ModalHost.h"
+#include "platform/QtModalHost.h"
 #include "platform/MsClock.h"
 #include "platform/ShellLaunch.h"
 #include "serial/SerialPort.h"

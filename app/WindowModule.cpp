@@ -1,0 +1,41 @@
+#include "app/WindowModule.h"
+
+#include "app/CommandLine.h"
+#include "app/DownloadApp.h"
+#include "app/ProgramIcon.h"
+#include "export/ExportSetup.h"
+#include "platform/DesktopServices.h"
+#include "platform/Interruption.h"
+
+#include <QApplication>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+#include <csignal>
+#include <cstdlib>
+
+extern "C" __attribute__((visibility("default"))) int quorvel_window_main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setWindowIcon(ProgramIcon());
+    platform::installDesktopServices();
+
+#if QT_CONFIG(sessionmanager)
+    // The session is ending: a download ends and the window closes as on
+    // the SIGTERM that would follow.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager &) { platform::requestInterrupt(SIGTERM); });
+#endif
+
+    CDownloadApp theApp;
+    theApp.InitInstance();
+    if (const int signalNumber = platform::interruptSignal())
+        return commandline::InterruptedBase + signalNumber;
+    // Spreadsheet windows and report viewers that the export opened belong to
+    // the user now, as programs started for them would: they stay until closed.
+    if (SpreadsheetWindowsOpen() || ReportViewersOpen())
+        app.exec();
+    return EXIT_SUCCESS;
+}
