@@ -9,8 +9,8 @@
 #include "export/ExportSetup.h"
 #include "platform/Interruption.h"
 #include "platform/ModalHost.h"
-#include "platform/QtModalHost.h"
 #include "platform/MsClock.h"
+#include "platform/QtModalHost.h"
 #include "platform/ShellLaunch.h"
 #include "serial/SerialPort.h"
 

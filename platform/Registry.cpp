@@ -40,8 +40,8 @@ HKEY openRegistryKey(HKEY root, const char *subKey, bool /*create*/)
     if (root == HKEY_LOCAL_MACHINE &&
         equalsIgnoringAsciiCase(subKey, "Hardware\\DeviceMap\\SerialComm"))
         return new RegistryKeyData{false, serialDeviceValues()};
-    if (root == HKEY_CLASSES_ROOT && equalsIgnoringAsciiCase(subKey, ".csv") &&
-        g_fileTypeQuery && g_fileTypeQuery("text/csv"))
+    if (root == HKEY_CLASSES_ROOT && equalsIgnoringAsciiCase(subKey, ".csv") && g_fileTypeQuery &&
+        g_fileTypeQuery("text/csv"))
         return new RegistryKeyData{false, {}};
     return nullptr;
 }

@@ -290,16 +290,18 @@ void TestRegistry::csvKeyFollowsTheDesktop_data()
     QTest::addColumn<QString>("desktop");
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("spreadsheet for CSV")
-        << "spreadsheet" << "csv-key-window" << QByteArray("open");
-    QTest::newRow("CSV default chosen on the desktop")
-        << "default" << "csv-key-window" << QByteArray("open");
-    QTest::newRow("no application") << "none" << "csv-key-window" << QByteArray("closed");
+    QTest::newRow("spreadsheet for CSV") << "spreadsheet"
+                                         << "csv-key-window" << QByteArray("open");
+    QTest::newRow("CSV default chosen on the desktop") << "default"
+                                                       << "csv-key-window" << QByteArray("open");
+    QTest::newRow("no application") << "none"
+                                    << "csv-key-window" << QByteArray("closed");
     // CSV is a kind of plain text; a text editor is no CSV application.
-    QTest::newRow("only a text editor") << "editor" << "csv-key-window" << QByteArray("closed");
+    QTest::newRow("only a text editor") << "editor"
+                                        << "csv-key-window" << QByteArray("closed");
     // The command line leaves the desktop's applications to the window.
-    QTest::newRow("command line, spreadsheet for CSV")
-        << "spreadsheet" << "csv-key-console" << QByteArray("closed");
+    QTest::newRow("command line, spreadsheet for CSV") << "spreadsheet"
+                                                       << "csv-key-console" << QByteArray("closed");
 }
 
 void TestRegistry::csvKeyFollowsTheDesktop()
@@ -331,7 +333,8 @@ void TestRegistry::platformIsTheNtFamily()
 int main(int argc, char *argv[])
 {
     if (testsupport::isScenarioRun(argc, argv))
-        return csvKeyScenario(testsupport::scenarioArguments(argc, argv).value(0) == "csv-key-window");
+        return csvKeyScenario(testsupport::scenarioArguments(argc, argv).value(0) ==
+                              "csv-key-window");
     QCoreApplication app(argc, argv);
     TestRegistry test;
     QTEST_SET_MAIN_SOURCE_PATH
