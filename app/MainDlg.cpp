@@ -10,6 +10,7 @@
 #include "platform/Interruption.h"
 #include "platform/ModalHost.h"
 #include "platform/MsClock.h"
+#include "platform/QtModalHost.h"
 #include "platform/ShellLaunch.h"
 #include "serial/SerialPort.h"
 

@@ -1,18 +1,15 @@
 #include "app/CommandLine.h"
-#include "app/DocumentsFolder.h"
-#include "app/DownloadApp.h"
-#include "app/ProgramIcon.h"
-#include "export/ExportSetup.h"
+#include "app/WindowModule.h"
 #include "platform/Interruption.h"
 
-#include <QApplication>
-#if QT_CONFIG(sessionmanager)
-#include <QSessionManager>
-#endif
-#include <csignal>
+#include <QCoreApplication>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <string>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -23,6 +20,42 @@ void quietQtDiagnostics(QtMsgType type, const QMessageLogContext &, const QStrin
 {
     if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("QUORVEL_DEBUG"))
         std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+// The folder of the program file, with a trailing '/'; empty if unknown.
+// Asked of the kernel, so that a start through a link or $PATH finds the
+// module next to the real file.
+std::string programFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string file(path, static_cast<size_t>(length));
+    return file.substr(0, file.rfind('/') + 1);
+}
+
+// The window module's entry point: the module next to the program file (a
+// build tree), else the installed one. Null, with the reasons printed, when
+// neither loads. RTLD_NOW: a symbol missing from the program shows here and
+// not in the middle of a download.
+QuorvelWindowMain loadWindowModule()
+{
+    // Beside the program in the build folder; installed, in the library
+    // folder that belongs to the program's prefix, wherever that is.
+    const std::string candidates[] = {
+        programFolder() + QUORVEL_WINDOW_MODULE,
+        programFolder() + QUORVEL_MODULE_FROM_PROGRAM "/" QUORVEL_WINDOW_MODULE};
+    std::string reasons;
+    for (const std::string &path : candidates) {
+        if (void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void *entry = ::dlsym(module, QUORVEL_WINDOW_ENTRY))
+                return reinterpret_cast<QuorvelWindowMain>(entry);
+        }
+        const char *reason = ::dlerror();
+        reasons += "\n  " + (reason ? std::string(reason) : path + ": no " QUORVEL_WINDOW_ENTRY);
+    }
+    std::fprintf(stderr, "Quorvel: cannot load the window module:%s\n", reasons.c_str());
+    return nullptr;
 }
 } // namespace
 
@@ -35,7 +68,6 @@ int main(int argc, char *argv[])
     // the kernel's default 50 us of slack on every sleep would add up.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
 
-    const bool inDocuments = commandline::isDocumentsWindowRequest(argc, argv);
     // The command line needs no display and makes no window: it runs on a
     // core application, without the window system, fonts or widgets.
     if (commandline::isCommandLineRequest(argc, argv)) {
@@ -48,32 +80,7 @@ int main(int argc, char *argv[])
         return signalNumber ? commandline::InterruptedBase + signalNumber : status;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(ProgramIcon());
-    // Lets the desktop match the window to the menu entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
-
-#if QT_CONFIG(sessionmanager)
-    // The session is ending: a download ends and the window closes as on
-    // the SIGTERM that would follow.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager &) { platform::requestInterrupt(SIGTERM); });
-#endif
-
-    // From the menu: a folder of its own; where that fails the user is told
-    // and the window works where it was started.
-    if (inDocuments)
-        EnterDocumentsWorkFolder();
-
-    CDownloadApp theApp;
-    theApp.InitInstance();
-    if (const int signalNumber = platform::interruptSignal())
-        return commandline::InterruptedBase + signalNumber;
-    // Spreadsheet windows and report viewers that the export opened belong to
-    // the user now, as programs started for them would: they stay until closed.
-    if (SpreadsheetWindowsOpen() || ReportViewersOpen())
-        app.exec();
-    return EXIT_SUCCESS;
+    // The window lives in a module of its own, loaded only now.
+    const QuorvelWindowMain windowMain = loadWindowModule();
+    return windowMain ? windowMain(argc, argv) : EXIT_FAILURE;
 }

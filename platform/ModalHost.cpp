@@ -1,11 +1,6 @@
 #include "platform/ModalHost.h"
 
-#include "platform/QtModalHost.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
+#include <cstdio>
 
 namespace platform
 {
@@ -13,18 +8,44 @@ namespace platform
 namespace
 {
 ModalHost *g_installedHost = nullptr;
-QPointer<QWidget> g_mainWindow;
+ModalHost *g_defaultHost = nullptr;
 
-ModalHost &qtHost()
+// Without a screen and without a host: nothing may be lost silently, and
+// nothing may be agreed to that nobody saw.
+class UnattendedHost : public ModalHost
 {
-    static QtModalHost host;
-    return host;
+public:
+    int showMessageBox(const MessageBoxRequest &request) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(request.text));
+        switch (request.buttons()) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+        }
+    }
+    std::optional<QString> askSaveFileName(const SaveFileRequest &) override
+    {
+        return std::nullopt;
+    }
+    void beep() override {}
+    void setWaitCursor(bool) override {}
+};
+
+ModalHost &defaultHost()
+{
+    static UnattendedHost unattended;
+    return g_defaultHost ? *g_defaultHost : unattended;
 }
 } // namespace
 
 ModalHost &modalHost()
 {
-    return g_installedHost ? *g_installedHost : qtHost();
+    return g_installedHost ? *g_installedHost : defaultHost();
 }
 
 void setModalHost(ModalHost *host)
@@ -34,7 +55,7 @@ void setModalHost(ModalHost *host)
 
 ModalHost &defaultModalHost()
 {
-    return qtHost();
+    return defaultHost();
 }
 
 ModalHost *installedModalHost()
@@ -42,14 +63,9 @@ ModalHost *installedModalHost()
     return g_installedHost;
 }
 
-void setMainWindow(QWidget *window)
+void setDefaultModalHost(ModalHost *host)
 {
-    g_mainWindow = window;
-}
-
-QWidget *mainWindow()
-{
-    return g_mainWindow.data();
+    g_defaultHost = host;
 }
 
 QString applicationTitle()

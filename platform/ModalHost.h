@@ -1,9 +1,9 @@
 #pragma once
 
 // The one seam for everything modal that a handler opens: message boxes, the
-// save dialog, the beep and the wait cursor. The program shows real Qt
-// windows through QtModalHost; tests and the headless command line install a
-// host of their own that answers without a screen.
+// save dialog, the beep and the wait cursor. The window installs QtModalHost
+// as the default host (platform/DesktopServices.h); tests and the headless
+// command line install a host of their own that answers without a screen.
 
 #include <QString>
 #include <QStringList>
@@ -77,19 +77,19 @@ public:
     virtual void setWaitCursor(bool shown) = 0;
 };
 
-// The host in force; the Qt widgets host until another one is installed.
+// The host in force: the one installed, else the default host.
 ModalHost &modalHost();
-// Installs a host (not owned); nullptr goes back to the Qt widgets host.
+// Installs a host (not owned); nullptr goes back to the default host.
 void setModalHost(ModalHost *host);
-// The host installed with setModalHost; nullptr while the Qt widgets host is
-// in force.
+// The host used while none is installed (not owned; the window's is the Qt
+// widgets host). Without one, boxes go to standard error, answered as if
+// closed, and the save dialog is cancelled: the engine links no widgets.
+void setDefaultModalHost(ModalHost *host);
+// The host installed with setModalHost; nullptr while the default is in force.
 ModalHost *installedModalHost();
-// The Qt widgets host, whichever host is installed.
+// The default host: the one set with setDefaultModalHost, or the unattended
+// one, whichever host is installed.
 ModalHost &defaultModalHost();
-
-// The window that owns the application's boxes and the save dialog.
-void setMainWindow(QWidget *window);
-QWidget *mainWindow();
 
 // The caption of the application's boxes: the program file's base name.
 QString applicationTitle();

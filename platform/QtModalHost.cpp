@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform
 {
 
 namespace
 {
+
+QPointer<QWidget> g_mainWindow;
 
 QMessageBox::Icon iconFor(unsigned style)
 {
@@ -57,6 +60,16 @@ int answerFor(int button)
 }
 
 } // namespace
+
+void setMainWindow(QWidget *window)
+{
+    g_mainWindow = window;
+}
+
+QWidget *mainWindow()
+{
+    return g_mainWindow.data();
+}
 
 int QtModalHost::showMessageBox(const MessageBoxRequest &request)
 {

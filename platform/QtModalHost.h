@@ -5,6 +5,10 @@
 namespace platform
 {
 
+// The window that owns the application's boxes and the save dialog.
+void setMainWindow(QWidget *window);
+QWidget *mainWindow();
+
 // Real windows: QMessageBox, Qt's own (non-native) file dialog, the
 // application's beep and override cursor.
 class QtModalHost : public ModalHost

@@ -1,6 +1,5 @@
 #include "platform/Registry.h"
 
-#include "platform/DesktopApplications.h"
 #include "platform/DeviceRegister.h"
 #include "platform/PathSplit.h"
 
@@ -18,6 +17,7 @@ namespace
 {
 RegistryKeyData g_localMachine{true, {}};
 RegistryKeyData g_classesRoot{true, {}};
+FileTypeQuery g_fileTypeQuery = nullptr;
 
 bool isRootKey(HKEY key)
 {
@@ -28,6 +28,11 @@ bool isRootKey(HKEY key)
 const HKEY HKEY_LOCAL_MACHINE = &g_localMachine;
 const HKEY HKEY_CLASSES_ROOT = &g_classesRoot;
 
+void setFileTypeQuery(FileTypeQuery query)
+{
+    g_fileTypeQuery = query;
+}
+
 HKEY openRegistryKey(HKEY root, const char *subKey, bool /*create*/)
 {
     if (!subKey)
@@ -35,8 +40,8 @@ HKEY openRegistryKey(HKEY root, const char *subKey, bool /*create*/)
     if (root == HKEY_LOCAL_MACHINE &&
         equalsIgnoringAsciiCase(subKey, "Hardware\\DeviceMap\\SerialComm"))
         return new RegistryKeyData{false, serialDeviceValues()};
-    if (root == HKEY_CLASSES_ROOT && equalsIgnoringAsciiCase(subKey, ".csv") &&
-        desktopHasApplicationFor("text/csv"))
+    if (root == HKEY_CLASSES_ROOT && equalsIgnoringAsciiCase(subKey, ".csv") && g_fileTypeQuery &&
+        g_fileTypeQuery("text/csv"))
         return new RegistryKeyData{false, {}};
     return nullptr;
 }

@@ -4,7 +4,8 @@
 // - HKEY_LOCAL_MACHINE\Hardware\DeviceMap\SerialComm, the serial devices of
 //   this machine (see DeviceRegister.h); opening it for full access succeeds;
 // - HKEY_CLASSES_ROOT\.csv, present while the desktop has an application
-//   registered for "text/csv"; it holds no values.
+//   registered for "text/csv" (as the installed file type query answers; the
+//   window installs the desktop's, see DesktopServices.h); it holds no values.
 // No other key exists, and none can be created. Key paths use '\' and match
 // without regard to case, as do value names.
 
@@ -20,6 +21,11 @@ using HKEY = RegistryKeyData *;
 
 extern const HKEY HKEY_LOCAL_MACHINE;
 extern const HKEY HKEY_CLASSES_ROOT;
+
+// Whether the desktop has an application for files of a MIME type. Without
+// a query, as on the command line, no file type key exists.
+using FileTypeQuery = bool (*)(const char *mimeType);
+void setFileTypeQuery(FileTypeQuery query);
 
 // Opens a key below a root key, for reading or (create) with full access.
 // The values of an open key are those of the moment it was opened. Null when

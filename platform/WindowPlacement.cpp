@@ -1,6 +1,6 @@
 #include "platform/WindowPlacement.h"
 
-#include "platform/ModalHost.h"
+#include "platform/QtModalHost.h"
 
 #include <QAbstractButton>
 #include <QScreen>

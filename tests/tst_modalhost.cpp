@@ -1,6 +1,7 @@
 #include "platform/ModalHost.h"
 #include "platform/RecordingModalHost.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace platform;
@@ -49,6 +50,45 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("CSerial Exception"));
         QCOMPARE(box.owner, BoxOwner::None);
         QCOMPARE(box.style, 0x1010u);
+    }
+
+    // The window installs its Qt host as the default; an installed host (a
+    // download's on the command line, a test's) still comes first.
+    void installedHostComesBeforeTheDefault()
+    {
+        RecordingModalHost windowHost;
+        setDefaultModalHost(&windowHost);
+        const auto restore = qScopeGuard([] { setDefaultModalHost(nullptr); });
+        AfxMessageBox(QStringLiteral("installed"));
+        setModalHost(nullptr);
+        AfxMessageBox(QStringLiteral("default"));
+        MessageBeep();
+        QCOMPARE(m_host.boxes.size(), 1);
+        QCOMPARE(m_host.boxes.first().text, QStringLiteral("installed"));
+        QCOMPARE(windowHost.boxes.size(), 1);
+        QCOMPARE(windowHost.boxes.first().text, QStringLiteral("default"));
+        QCOMPARE(windowHost.beeps, 1);
+    }
+
+    // With no host at all (the engine has no widgets), a box is answered as
+    // if closed, so that nothing is agreed to that nobody saw, and the save
+    // dialog is cancelled.
+    void withoutAnyHostBoxesAreAnsweredAsClosed_data()
+    {
+        QTest::addColumn<unsigned>("style");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << unsigned(MB_OK) << int(IDOK);
+        QTest::newRow("OK/Cancel") << unsigned(MB_OKCANCEL) << int(IDCANCEL);
+        QTest::newRow("Yes/No") << unsigned(MB_YESNO) << int(IDNO);
+        QTest::newRow("Yes/No/Cancel") << unsigned(MB_YESNOCANCEL) << int(IDCANCEL);
+    }
+    void withoutAnyHostBoxesAreAnsweredAsClosed()
+    {
+        QFETCH(unsigned, style);
+        QFETCH(int, answer);
+        setModalHost(nullptr);
+        QCOMPARE(AfxMessageBox(QStringLiteral("unattended"), style), answer);
+        QVERIFY(!modalHost().askSaveFileName({}).has_value());
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "platform/DesktopServices.h"
 #include "platform/DeviceRegister.h"
 #include "platform/RegistryKey.h"
 #include "support/FakeDesktop.h"
@@ -52,9 +53,12 @@ public:
     ~ScopedExtraPorts() { qunsetenv("QUORVEL_EXTRA_PORTS"); }
 };
 
-// Run in a fresh process inside a fake desktop: whether the ".csv" key opens.
-int csvKeyScenario()
+// Run in a fresh process inside a fake desktop: whether the ".csv" key opens,
+// for the window (desktop services installed) or the command line (without).
+int csvKeyScenario(bool window)
 {
+    if (window)
+        platform::installDesktopServices();
     const CRegistryKey key(HKEY_CLASSES_ROOT, ".csv");
     std::puts(key.IsOpen() ? "open" : "closed");
     return 0;
@@ -284,17 +288,26 @@ void TestRegistry::keysThatDoNotExist()
 void TestRegistry::csvKeyFollowsTheDesktop_data()
 {
     QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("scenario");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("spreadsheet for CSV") << "spreadsheet" << QByteArray("open");
-    QTest::newRow("CSV default chosen on the desktop") << "default" << QByteArray("open");
-    QTest::newRow("no application") << "none" << QByteArray("closed");
+    QTest::newRow("spreadsheet for CSV") << "spreadsheet"
+                                         << "csv-key-window" << QByteArray("open");
+    QTest::newRow("CSV default chosen on the desktop") << "default"
+                                                       << "csv-key-window" << QByteArray("open");
+    QTest::newRow("no application") << "none"
+                                    << "csv-key-window" << QByteArray("closed");
     // CSV is a kind of plain text; a text editor is no CSV application.
-    QTest::newRow("only a text editor") << "editor" << QByteArray("closed");
+    QTest::newRow("only a text editor") << "editor"
+                                        << "csv-key-window" << QByteArray("closed");
+    // The command line leaves the desktop's applications to the window.
+    QTest::newRow("command line, spreadsheet for CSV") << "spreadsheet"
+                                                       << "csv-key-console" << QByteArray("closed");
 }
 
 void TestRegistry::csvKeyFollowsTheDesktop()
 {
     QFETCH(QString, desktop);
+    QFETCH(QString, scenario);
     QFETCH(QByteArray, expected);
     testsupport::FakeDesktop fake;
     fake.addSubclass("text/csv", "text/plain");
@@ -307,7 +320,7 @@ void TestRegistry::csvKeyFollowsTheDesktop()
         fake.setDefault("text/csv", "viewer");
     }
     const auto result =
-        testsupport::runScenario(fake.environment(), QDir::currentPath(), {"csv-key"});
+        testsupport::runScenario(fake.environment(), QDir::currentPath(), {scenario});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out.trimmed(), expected);
 }
@@ -320,7 +333,8 @@ void TestRegistry::platformIsTheNtFamily()
 int main(int argc, char *argv[])
 {
     if (testsupport::isScenarioRun(argc, argv))
-        return csvKeyScenario();
+        return csvKeyScenario(testsupport::scenarioArguments(argc, argv).value(0) ==
+                              "csv-key-window");
     QCoreApplication app(argc, argv);
     TestRegistry test;
     QTEST_SET_MAIN_SOURCE_PATH
