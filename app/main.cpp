@@ -42,9 +42,9 @@ QuorvelWindowMain loadWindowModule()
 {
     // Beside the program in the build folder; installed, in the library
     // folder that belongs to the program's prefix, wherever that is.
-    const std::string candidates[] = {
-        programFolder() + QUORVEL_WINDOW_MODULE,
-        programFolder() + QUORVEL_MODULE_FROM_PROGRAM "/" QUORVEL_WINDOW_MODULE};
+    const std::string candidates[] = {programFolder() + QUORVEL_WINDOW_MODULE,
+                                      programFolder() + QUORVEL_MODULE_FROM_PROGRAM
+                                          "/" QUORVEL_WINDOW_MODULE};
     std::string reasons;
     for (const std::string &path : candidates) {
         if (void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
