@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -199,6 +201,36 @@ private slots:
         const ProgramRun run = quorvel({"reprocess", folder, "--into", work.filePath("again")});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(folder), qPrintable(run.err));
+    }
+
+    void anInterruptedDownloadIsWrittenAgainAsItEnded()
+    {
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=300\n");
+        sim::ChronographSimulator unit(sim::Scenario::demo());
+        QVERIFY(unit.start());
+        QProcess process;
+        process.setProcessEnvironment(testsupport::headlessEnvironment());
+        process.start(QStringLiteral(QUORVEL_BINARY),
+                      {"shots", "--port", QString::fromStdString(unit.devicePath()), "--csv",
+                       work.filePath("out.csv")});
+        // Ended by SIGTERM in the middle of the strings.
+        QVERIFY(unit.waitForFrames(5, std::chrono::seconds(60)));
+        process.terminate();
+        const ProgramRun run = testsupport::finishProgram(process);
+        QCOMPARE(run.status, 128 + SIGTERM);
+        QVERIFY(work.readFile("shots.log").endsWith("Download interrupted by SIGTERM\n"));
+
+        const QString folder = archivedFolders(work).value(0);
+        QVERIFY(!folder.isEmpty());
+        const QString again = work.filePath("again");
+        const ProgramRun reprocess = quorvel({"reprocess", folder, "--into", again});
+        QVERIFY2(reprocess.status == 0, qPrintable(reprocess.err));
+        for (const QString &name : QStringList{"shots.txt", "shots.log", "out.csv"}) {
+            QFile file(QDir(again).filePath(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(file.readAll(), work.readFile(name));
+        }
     }
 
     void theWindowKeepsItsDownloadsToo()
