@@ -139,7 +139,9 @@ QEventLoop *g_waitLoop = nullptr;
 void waitWhileWindowPaints(std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
-    const auto remaining = ceil<milliseconds>(deadline - steady_clock::now());
+    // The event loop's timers may end a millisecond or so late; the last
+    // millisecond is left to the caller's precise sleep.
+    const auto remaining = floor<milliseconds>(deadline - steady_clock::now()) - 1ms;
     if (remaining.count() <= 0 || platform::interruptSignal() != 0)
         return;
     QEventLoop loop;

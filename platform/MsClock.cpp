@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 #include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -14,6 +16,48 @@ namespace
 
 std::mutex s_handlerMutex;
 WaitHandler s_handler;
+
+// The kernel lets a poll() timeout of T end up to T/1000 late, whatever the
+// thread's timer slack: 0.6 ms on every read wait of 625 ms, a dozen times
+// per download. A timer descriptor armed at the deadline fires on time, and
+// poll() on it with no timeout is still a plain sleep that the interruption's
+// descriptor can end.
+class DeadlineTimer
+{
+public:
+    DeadlineTimer() : m_fd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    ~DeadlineTimer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DeadlineTimer(const DeadlineTimer &) = delete;
+    DeadlineTimer &operator=(const DeadlineTimer &) = delete;
+
+    // Arms the timer at the deadline and returns its descriptor, or -1 when
+    // the thread has no timer. steady_clock is CLOCK_MONOTONIC.
+    int armAt(std::chrono::steady_clock::time_point deadline)
+    {
+        using namespace std::chrono;
+        if (m_fd < 0)
+            return -1;
+        const auto since = duration_cast<nanoseconds>(deadline.time_since_epoch()).count();
+        itimerspec when{};
+        when.it_value = timespec{time_t(since / 1000000000), long(since % 1000000000)};
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1; // all zero would disarm it
+        return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr) == 0 ? m_fd : -1;
+    }
+
+private:
+    int m_fd;
+};
+
+int armDeadlineTimer(std::chrono::steady_clock::time_point deadline)
+{
+    thread_local DeadlineTimer timer;
+    return timer.armAt(deadline);
+}
 
 } // namespace
 
@@ -37,6 +81,12 @@ void SleepUntil(std::chrono::steady_clock::time_point deadline)
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
             return;
+        const int timer = armDeadlineTimer(deadline);
+        if (timer >= 0) {
+            pollfd fds[2] = {{timer, POLLIN, 0}, wake};
+            ::poll(fds, wake.fd >= 0 ? 2 : 1, -1);
+            continue;
+        }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         const auto nanoseconds = std::chrono::ceil<std::chrono::nanoseconds>(left - seconds);
         const timespec timeout{time_t(seconds.count()), long(nanoseconds.count())};

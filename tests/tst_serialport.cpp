@@ -1,6 +1,7 @@
 // The serial port on real pseudo-terminals: what it leaves on the line, how
 // it fails, and the error texts it reports.
 
+#include "platform/Interruption.h"
 #include "platform/MsClock.h"
 #include "platform/SystemErrorText.h"
 #include "serial/LineSettings.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -195,6 +198,7 @@ private slots:
     void getDefaultConfigFailures();
     void delayWaitsAtLeastItsTime();
     void delayUsesTheWaitHandler();
+    void aLongDelayEndsWhenTheProgramIsInterrupted();
     void transmittedBytesAreSpaced();
     void errorMessageInBuffer_data();
     void errorMessageInBuffer();
@@ -695,6 +699,25 @@ void TestSerialPort::delayUsesTheWaitHandler()
 
     CSerialPort::Delay(1);
     QCOMPARE(deadlines.size(), size_t(1));
+}
+
+void TestSerialPort::aLongDelayEndsWhenTheProgramIsInterrupted()
+{
+    // The wait sleeps on a timer descriptor; the interruption's descriptor
+    // must still wake it at once, or this test waits out its minute.
+    std::thread interrupter([] {
+        std::this_thread::sleep_for(50ms);
+        platform::requestInterrupt(SIGTERM);
+    });
+    int signalNumber = 0;
+    try {
+        CSerialPort::Delay(60000);
+    } catch (const platform::Interrupted &interrupted) {
+        signalNumber = interrupted.signalNumber();
+    }
+    interrupter.join();
+    platform::resetInterruptForTesting();
+    QCOMPARE(signalNumber, SIGTERM);
 }
 
 void TestSerialPort::transmittedBytesAreSpaced()
