@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace archive
 {
@@ -47,6 +49,7 @@ public:
     ~Descriptor() { reset(); }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
     // Closes it, telling whether the close went well.
@@ -84,9 +87,17 @@ QString makeFolders(const QString &path)
     return QString();
 }
 
-// Writes a new file in the folder, private to the user, and syncs it.
+// A written file that still has to reach the disk.
+struct UnsyncedFile {
+    Descriptor fd;
+    QString shown;
+};
+
+// Writes a new file in the folder, private to the user. Its descriptor
+// joins the files to sync: syncing them all once everything is written lets
+// the file system commit them together instead of one journal commit each.
 QString writeFileAt(int folder, const QString &shownFolder, const QString &name,
-                    const QByteArray &bytes)
+                    const QByteArray &bytes, std::vector<UnsyncedFile> &unsynced)
 {
     const QString shown = shownFolder + QLatin1Char('/') + name;
     Descriptor fd(::openat(folder, encoded(name).constData(),
@@ -102,10 +113,7 @@ QString writeFileAt(int folder, const QString &shownFolder, const QString &name,
             return QStringLiteral("cannot write %1: %2").arg(shown, systemText(errno));
         done += written;
     }
-    if (::fsync(fd.get()) != 0)
-        return QStringLiteral("cannot sync %1: %2").arg(shown, systemText(errno));
-    if (!fd.reset())
-        return QStringLiteral("cannot close %1: %2").arg(shown, systemText(errno));
+    unsynced.push_back({std::move(fd), shown});
     return QString();
 }
 
@@ -113,6 +121,18 @@ QString syncFolder(int folder, const QString &shown)
 {
     if (::fsync(folder) != 0)
         return QStringLiteral("cannot sync %1: %2").arg(shown, systemText(errno));
+    return QString();
+}
+
+// Syncs and closes every file, in the order written.
+QString syncAll(std::vector<UnsyncedFile> &unsynced)
+{
+    for (UnsyncedFile &file : unsynced) {
+        if (::fsync(file.fd.get()) != 0)
+            return QStringLiteral("cannot sync %1: %2").arg(file.shown, systemText(errno));
+        if (!file.fd.reset())
+            return QStringLiteral("cannot close %1: %2").arg(file.shown, systemText(errno));
+    }
     return QString();
 }
 
@@ -127,12 +147,15 @@ QString writeParts(int folder, const QString &shown, const DownloadRecord &recor
         {QStringLiteral("memory.bin"), record.memory},
         {QStringLiteral("arrived.bin"), arrived},
     };
+    std::vector<UnsyncedFile> unsynced;
     for (const WrittenFile &part : parts) {
-        if (QString problem = writeFileAt(folder, shown, part.name, part.bytes); !problem.isEmpty())
+        if (QString problem = writeFileAt(folder, shown, part.name, part.bytes, unsynced);
+            !problem.isEmpty())
             return problem;
     }
     if (!files.settings.isEmpty()) {
-        if (QString problem = writeFileAt(folder, shown, files.settings, record.settingsFile);
+        if (QString problem =
+                writeFileAt(folder, shown, files.settings, record.settingsFile, unsynced);
             !problem.isEmpty())
             return problem;
     }
@@ -140,7 +163,8 @@ QString writeParts(int folder, const QString &shown, const DownloadRecord &recor
          {std::pair{files.report, record.report}, std::pair{files.log, record.log}}) {
         if (!bytes)
             continue;
-        if (QString problem = writeFileAt(folder, shown, name, *bytes); !problem.isEmpty())
+        if (QString problem = writeFileAt(folder, shown, name, *bytes, unsynced);
+            !problem.isEmpty())
             return problem;
     }
     if (record.csv) {
@@ -151,12 +175,14 @@ QString writeParts(int folder, const QString &shown, const DownloadRecord &recor
                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!csvFolder.valid())
             return QStringLiteral("cannot open %1: %2").arg(shownCsv, systemText(errno));
-        if (QString problem = writeFileAt(csvFolder.get(), shownCsv, files.csv, *record.csv);
+        if (QString problem =
+                writeFileAt(csvFolder.get(), shownCsv, files.csv, *record.csv, unsynced);
             !problem.isEmpty())
             return problem;
-        if (QString problem = syncFolder(csvFolder.get(), shownCsv); !problem.isEmpty())
-            return problem;
+        unsynced.push_back({std::move(csvFolder), shownCsv});
     }
+    if (QString problem = syncAll(unsynced); !problem.isEmpty())
+        return problem;
     return syncFolder(folder, shown);
 }
 
