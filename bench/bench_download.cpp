@@ -2,7 +2,13 @@
 // against the simulator, at the default wait and at a short one, and compares
 // the wall time with what the protocol's waits and byte spacing add up to.
 //
-//   build/bench/bench_download [--short-wait MS]
+//   build/bench/bench_download [--short-wait MS] [--runs N] [--detail]
+//
+// Each row is the median (by wall time) of N runs, 3 unless told: a virtual
+// machine's neighbours can stall one run by a hundred milliseconds, and one
+// such stall says nothing about the program. --detail prints, for every run,
+// when each frame reached the unit after the one before, so that the cost of
+// start-up, of each exchange and of the end can be told apart.
 //
 // Goal at the default wait: wall time at most 1.005 times the waits, and the
 // program's CPU time at most 0.5% of its wall time. "after ENQ" is the same
@@ -20,6 +26,7 @@
 
 #include "sim/ChronographSimulator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +43,7 @@ namespace
 {
 
 constexpr int kSettleMs = 750; // the wait after the port opens
+bool g_detail = false;
 constexpr int kDefaultWait = 625;
 
 struct Result {
@@ -125,6 +133,17 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs, bo
     // Process start-up and the settling wait come before the ENQ; what
     // follows it is the protocol alone.
     const auto received = unit.frames();
+    if (g_detail) {
+        auto prev = start;
+        for (const auto &f : received) {
+            std::fprintf(stderr, "  +%.2f ms  %zu bytes\n",
+                         std::chrono::duration<double, std::milli>(f.at - prev).count(),
+                         f.bytes.size());
+            prev = f.at;
+        }
+        std::fprintf(stderr, "  exit +%.2f ms\n",
+                     std::chrono::duration<double, std::milli>(end - prev).count());
+    }
     if (!received.empty()) {
         result.protocolMs =
             std::chrono::duration<double, std::milli>(end - received.front().at).count();
@@ -134,13 +153,41 @@ Result runOnce(sim::ChronographSimulator &unit, const char *mode, int waitMs, bo
     return result;
 }
 
+// The run with the median wall time of several.
+Result medianRun(sim::ChronographSimulator &unit, const char *mode, int waitMs, int runs,
+                 bool fast = false)
+{
+    std::vector<Result> results;
+    for (int run = 0; run < runs; ++run)
+        results.push_back(runOnce(unit, mode, waitMs, fast));
+    std::sort(results.begin(), results.end(),
+              [](const Result &a, const Result &b) { return a.wallMs < b.wallMs; });
+    // A failed run is never hidden behind the median.
+    for (const Result &r : results)
+        if (r.status != 0)
+            return r;
+    return results[results.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     int shortWait = 20;
-    if (argc == 3 && std::strcmp(argv[1], "--short-wait") == 0)
-        shortWait = std::atoi(argv[2]);
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--short-wait") == 0 && i + 1 < argc) {
+            shortWait = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--detail") == 0) {
+            g_detail = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_download [--short-wait MS] [--runs N] [--detail]\n");
+            return 2;
+        }
+    }
+    std::printf("median of %d runs per row\n", runs);
 
     sim::ChronographSimulator unit(sim::Scenario::demo());
     std::string error;
@@ -154,7 +201,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     for (const char *mode : {"shots", "bfm"}) {
         for (const int wait : {kDefaultWait, shortWait}) {
-            const Result r = runOnce(unit, mode, wait);
+            const Result r = medianRun(unit, mode, wait, runs);
             const double ratio = r.wallMs / r.expectedMs;
             const double cpuShare = 100.0 * r.cpuMs / r.wallMs;
             const double protocolRatio =
@@ -178,7 +225,7 @@ int main(int argc, char *argv[])
                 "frames", "wall ms", "floor ms", "exchange ms", "ratio", "ENQ-exit ms", "ratio",
                 "CPU ms", "CPU %", "peak KiB", "exit");
     for (const char *mode : {"shots", "bfm"}) {
-        const Result r = runOnce(unit, mode, kDefaultWait, true);
+        const Result r = medianRun(unit, mode, kDefaultWait, runs, true);
         const double exchangeMs = r.wallMs - kSettleMs;
         const double ratio = exchangeMs / r.floorMs;
         const double cpuShare = 100.0 * r.cpuMs / r.wallMs;
