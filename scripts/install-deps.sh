@@ -12,9 +12,10 @@ packages=(
   # Qt Charts' CMake package looks for Qt6OpenGL, a Recommends of qt6-base-dev
   libqt6opengl6-dev
   libglib2.0-dev libxlsxwriter-dev libminizip-dev
-  # run: Qt's platform plugins (xcb for the window), the MIME database through
-  # which GIO finds the default text editor and spreadsheet, a font
-  qt6-qpa-plugins shared-mime-info fonts-dejavu-core
+  # run: the MIME database through which GIO finds the default text editor
+  # and spreadsheet, a font (Qt's xcb and offscreen platform plugins come
+  # with libqt6gui6, which qt6-base-dev brings)
+  shared-mime-info fonts-dejavu-core
   # tests: the German and French locales, reading an .xlsx back; the desktop's
   # validators for the installed desktop entry and AppStream file, groff for
   # the manual page

@@ -5,6 +5,7 @@
 #include "platform/LocalTime.h"
 #include "platform/RecordingModalHost.h"
 #include "simlink/SimulatedLink.h"
+#include "support/FixedTestTime.h"
 #include "support/InProcessRig.h"
 
 #include <cstdio>
@@ -20,19 +21,6 @@ namespace fuzzdownload
 
 namespace
 {
-
-std::tm fixedClock()
-{
-    std::tm time{};
-    time.tm_year = 2005 - 1900;
-    time.tm_mon = 2;
-    time.tm_mday = 1;
-    time.tm_wday = 2;
-    time.tm_hour = 14;
-    time.tm_min = 5;
-    time.tm_sec = 9;
-    return time;
-}
 
 // The working directory of every download of the process, with its
 // settings file, the fixed clock and the recording modal host.
@@ -53,7 +41,7 @@ struct Workplace {
             throw std::runtime_error("cannot make a working directory");
         directory = pattern;
         std::ofstream(directory + "/Quorvel.ini") << "[General]\nEE_READ_TIMER=50\n";
-        platform::setLocalTimeSource(fixedClock);
+        platform::setLocalTimeSource(testsupport::fixedTestTime);
         platform::setModalHost(&modal);
     }
     ~Workplace()

@@ -58,21 +58,6 @@ bool ScopedWorkDir::exists(const QString &name) const
     return QFile::exists(filePath(name));
 }
 
-std::tm fixedTestTime()
-{
-    std::tm time{};
-    time.tm_year = 2005 - 1900;
-    time.tm_mon = 2;
-    time.tm_mday = 1;
-    time.tm_wday = 2;
-    time.tm_yday = 59;
-    time.tm_hour = 14;
-    time.tm_min = 5;
-    time.tm_sec = 9;
-    time.tm_isdst = 0;
-    return time;
-}
-
 QByteArray goldenFile(const QString &name)
 {
     QFile file(QStringLiteral(QUORVEL_TEST_DATA_DIR "/golden/") + name);

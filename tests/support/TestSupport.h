@@ -2,6 +2,8 @@
 
 // Small helpers shared by the test programs.
 
+#include "support/FixedTestTime.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QLocale>
@@ -76,9 +78,6 @@ inline const QString kArchiveNote = QStringLiteral("The unit's data is kept in t
 // of box texts; returns the folder it named, or an empty text.
 QString takeArchiveNote(QString &err);
 QString takeArchiveNote(QStringList &boxTexts);
-
-// Tuesday, March 01, 2005 at 02:05:09 PM: the time every test file is dated.
-std::tm fixedTestTime();
 
 // A file of tests/data/golden: what the downloads write, to the byte.
 QByteArray goldenFile(const QString &name);
