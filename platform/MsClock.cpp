@@ -44,8 +44,6 @@ public:
         const auto since = duration_cast<nanoseconds>(deadline.time_since_epoch()).count();
         itimerspec when{};
         when.it_value = timespec{time_t(since / 1000000000), long(since % 1000000000)};
-        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
-            when.it_value.tv_nsec = 1; // all zero would disarm it
         return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr) == 0 ? m_fd : -1;
     }
 

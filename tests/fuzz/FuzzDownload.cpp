@@ -2,6 +2,7 @@
 
 #include "download/DownloadMode.h"
 #include "download/DownloadSession.h"
+#include "download/ReportFormat.h"
 #include "platform/LocalTime.h"
 #include "platform/RecordingModalHost.h"
 #include "simlink/SimulatedLink.h"
@@ -155,6 +156,12 @@ std::optional<std::vector<std::string>> crLfLines(const std::string &text)
         start = end + 2;
     }
     return lines;
+}
+
+bool hasReportHeader(const std::vector<std::string> &report)
+{
+    return report.size() >= 3 && report[0] == kReportTitle && report[1] == kDateLine &&
+           report[2].empty();
 }
 
 bool sameDownload(const Download &a, const Download &b)

@@ -57,6 +57,10 @@ Download runDownload(const sim::Scenario &unit, const Request &request);
 // missing or a CR or LF stands alone.
 std::optional<std::vector<std::string>> crLfLines(const std::string &text);
 
+// Whether the report begins as every report does: the title, the date
+// line of the fixed test time, and an empty line.
+bool hasReportHeader(const std::vector<std::string> &report);
+
 // Whether the two downloads left the same files, boxes, list and frames.
 bool sameDownload(const Download &a, const Download &b);
 

@@ -20,7 +20,6 @@
 #include "FuzzDownload.h"
 
 #include "download/DownloadMode.h"
-#include "download/ReportFormat.h"
 
 #include "download/BfmDecoder.h"
 #include "download/MemoryImage.h"
@@ -234,9 +233,7 @@ void checkDownload(const fuzzdownload::Download &download, const FuzzUnit &unit,
     const auto report = fuzzdownload::crLfLines(*download.report);
     const auto csv = fuzzdownload::crLfLines(*download.csv);
     FUZZ_CHECK(report && csv, "line ends");
-    FUZZ_CHECK(report->size() >= 3 && (*report)[0] == kReportTitle &&
-                   (*report)[1] == fuzzdownload::kDateLine && (*report)[2].empty(),
-               "report header");
+    FUZZ_CHECK(fuzzdownload::hasReportHeader(*report), "report header");
     if (shortBlock >= 0) {
         char box[64];
         std::snprintf(box, sizeof box, "Address %.4X: %d bytes received.",

@@ -23,7 +23,6 @@
 #include "FuzzDownload.h"
 
 #include "download/DownloadMode.h"
-#include "download/ReportFormat.h"
 #include "download/ShotDecoder.h"
 
 #include <algorithm>
@@ -222,9 +221,7 @@ void checkDownload(const Download &download, const FuzzUnit &unit)
     const auto report = fuzzdownload::crLfLines(*download.report);
     const auto csv = fuzzdownload::crLfLines(*download.csv);
     FUZZ_CHECK(report && csv, "line ends");
-    FUZZ_CHECK(report->size() >= 3 && (*report)[0] == kReportTitle &&
-                   (*report)[1] == fuzzdownload::kDateLine && (*report)[2].empty(),
-               "report header");
+    FUZZ_CHECK(fuzzdownload::hasReportHeader(*report), "report header");
     std::vector<int> written;
     bool shotsLeftOut = false;
     size_t r = 3, c = 0;
