@@ -1,0 +1,34 @@
+#pragma once
+
+// One reader per file format, laid out like a table of input modules: a
+// short name, a title for people, a match score from the file's content and
+// the reading itself. Every reader is a pair of pure functions over the
+// file's bytes.
+
+#include "importers/ImportedData.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace importers
+{
+
+struct Reader {
+    const char *name;  // short, for JSON and the command line: "labradar"
+    const char *title; // for people: "LabRadar series report"
+    // How sure the reader is, from the content alone, that the bytes are its
+    // format: 0 not at all, 100 certain. Never from the file's name.
+    int (*match)(const QByteArray &content);
+    // Reads the bytes; a file that breaks part way is refused with the line
+    // or record where it broke (ImportedFile::error).
+    ImportedFile (*read)(const QByteArray &content);
+};
+
+// Every reader, in the order they are tried when two give the same score.
+const QList<const Reader *> &readers();
+
+// Reads the bytes with the reader most sure of them; refuses them, naming
+// the formats tried, when none is. `fileName` is only used in messages.
+ImportedFile importBytes(const QByteArray &content, const QString &fileName);
+
+} // namespace importers
