@@ -94,6 +94,23 @@ std::vector<std::string> filesToOpen(const std::vector<std::string> &arguments,
     return files;
 }
 
+// Hands the files to the program's stand-in of our own, when one is set:
+// the spreadsheet window takes each CSV file, the report viewer each text
+// file (or nothing, called once with an empty path). False when there is
+// none to take them.
+bool handToFallback(const KnownProgram &program, const std::vector<std::string> &files)
+{
+    const std::function<void(const QString &)> &fallback =
+        program.spreadsheet ? spreadsheetFallback() : textEditorFallback();
+    if (!fallback || (program.spreadsheet && files.empty()))
+        return false;
+    if (files.empty())
+        fallback(QString());
+    for (const std::string &path : files)
+        fallback(QFile::decodeName(path.c_str()));
+    return true;
+}
+
 } // namespace
 
 std::intptr_t ShellExecuteA(void *owner, const char *operation, const char *file,
@@ -124,25 +141,16 @@ std::intptr_t ShellExecuteWithArguments(void * /*owner*/, const char *operation,
 
     const AppInfoPtr app = defaultApplicationFor(program->mimeType);
     if (!app) {
-        if (program->spreadsheet && spreadsheetFallback() && !files.empty()) {
-            for (const std::string &path : files)
-                spreadsheetFallback()(QFile::decodeName(path.c_str()));
+        if (handToFallback(*program, files))
             return SHELL_LAUNCH_STARTED;
-        }
-        if (!program->spreadsheet && textEditorFallback()) {
-            if (files.empty())
-                textEditorFallback()(QString());
-            for (const std::string &path : files)
-                textEditorFallback()(QFile::decodeName(path.c_str()));
-            return SHELL_LAUNCH_STARTED;
-        }
         reportFailure(what, std::string("the desktop has no application for ") + program->mimeType);
         return SE_ERR_NOASSOC;
     }
     std::string error;
     if (!launchApplication(app.get(), files, &error)) {
+        // Said even when our own stand-in opens instead: it tells why.
         reportFailure(what + " (" + applicationName(app.get()) + ')', error);
-        return SE_ERR_ACCESSDENIED;
+        return handToFallback(*program, files) ? SHELL_LAUNCH_STARTED : SE_ERR_ACCESSDENIED;
     }
     return SHELL_LAUNCH_STARTED;
 }

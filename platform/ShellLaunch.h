@@ -30,12 +30,14 @@ enum : std::intptr_t {
 // desktop's application for text/plain) or "excel.exe" (for text/csv), any
 // case, ".exe" optional; parameters split as SplitParameters splits them,
 // each a file name, resolved against the directory (the working directory
-// when empty). Empty parameters start the program without a file. Without an
-// application for CSV files, "excel.exe" hands each file to the spreadsheet
-// fallback if one is set, and likewise "notepad.exe" without one for plain
-// text to the text editor fallback. The owner and the show command are accepted for
-// the callers' sake and have no effect. A failure is written to standard
-// error as one line saying what could not be started and why.
+// when empty). Empty parameters start the program without a file. When the
+// desktop has no application for CSV files, or it cannot be started (one
+// that needs a terminal where none is installed), "excel.exe" hands each file
+// to the spreadsheet fallback if one is set, and likewise "notepad.exe" for
+// plain text to the text editor fallback. The owner and the show command are
+// accepted for the callers' sake and have no effect. A failure to start is
+// written to standard error as one line saying what could not be started and
+// why, also when a fallback then opens the file.
 std::intptr_t ShellExecuteA(void *owner, const char *operation, const char *file,
                             const char *parameters, const char *directory, int showCommand);
 
@@ -54,12 +56,14 @@ std::intptr_t ShellExecuteWithArguments(void *owner, const char *operation, cons
 std::vector<std::string> splitCommandLineArguments(const std::string &commandLine);
 
 // Where "excel.exe" sends a CSV file (absolute path) when the desktop has no
-// application for CSV files: the built-in spreadsheet window. An empty
+// application for CSV files, or it cannot be started: the built-in
+// spreadsheet window. An empty
 // function removes it.
 void setSpreadsheetFallback(std::function<void(const QString &csvPath)> fallback);
 
 // Where "notepad.exe" sends each file (absolute path) when the desktop has no
-// application for plain text: a viewer of the program's own. Without files
+// application for plain text, or it cannot be started: a viewer of the
+// program's own. Without files
 // it is called once with an empty path. An empty function removes it.
 void setTextEditorFallback(std::function<void(const QString &path)> fallback);
 

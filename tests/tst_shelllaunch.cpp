@@ -16,7 +16,8 @@ using Strings = std::vector<std::string>;
 // Run in a fresh process inside a fake desktop:
 //   shell <file> <parameters> <directory> <fallback|none> <operation>
 //   open-with <mime type> <file>
-// prints "result <n>" and, for each file given to the fallback, "fallback <path>".
+// prints "result <n>" and, for each file given to a fallback, "fallback <path>"
+// (the spreadsheet window) or "viewer <path>" (the report viewer).
 int launchScenario(const QStringList &arguments)
 {
     if (arguments.value(0) == "open-with") {
@@ -29,6 +30,8 @@ int launchScenario(const QStringList &arguments)
     if (arguments.value(4) == "fallback") {
         platform::setSpreadsheetFallback(
             [](const QString &path) { std::printf("fallback %s\n", qPrintable(path)); });
+        platform::setTextEditorFallback(
+            [](const QString &path) { std::printf("viewer %s\n", qPrintable(path)); });
     }
     const QByteArray file = arguments.value(1).toUtf8();
     const QByteArray parameters = arguments.value(2).toUtf8();
@@ -55,6 +58,8 @@ private slots:
     void fileNamesCannotRunCommands();
     void failuresAreReported_data();
     void failuresAreReported();
+    void applicationsThatCannotStartFallBack_data();
+    void applicationsThatCannotStartFallBack();
     void opensOtherTypesWithTheirDefaultApplication();
 };
 
@@ -231,6 +236,63 @@ void TestShellLaunch::failuresAreReported()
     QCOMPARE(result.out, out.replace("$CWD", cwd.toUtf8()));
     QCOMPARE(result.err, err.replace("$CWD", cwd.toUtf8()));
     QVERIFY(!QFile::exists(desktop.recordPath("editor")));
+}
+
+void TestShellLaunch::applicationsThatCannotStartFallBack_data()
+{
+    // The desktop's applications for plain text and CSV files run in a
+    // terminal, and there is none: each launch fails.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray noTerminal = "Unable to find terminal required for application\n";
+    QTest::newRow("report to the viewer")
+        << "notepad.exe"
+        << "shots.txt"
+        << "fallback" << QByteArray("viewer $CWD/shots.txt\nresult 42\n")
+        << "Quorvel: cannot start the text editor for \"$CWD/shots.txt\" (vi): " + noTerminal;
+    QTest::newRow("no report to the viewer")
+        << "notepad.exe"
+        << ""
+        << "fallback" << QByteArray("viewer \nresult 42\n")
+        << "Quorvel: cannot start the text editor (vi): " + noTerminal;
+    QTest::newRow("CSV to the built-in window")
+        << "excel.exe"
+        << "shots.csv"
+        << "fallback" << QByteArray("fallback $CWD/shots.csv\nresult 42\n")
+        << "Quorvel: cannot start the spreadsheet application for \"$CWD/shots.csv\" (sc): " +
+               noTerminal;
+    QTest::newRow("no viewer") << "notepad.exe"
+                               << "shots.txt"
+                               << "none" << QByteArray("result 5\n")
+                               << "Quorvel: cannot start the text editor for \"$CWD/shots.txt\" "
+                                  "(vi): " +
+                                      noTerminal;
+}
+
+void TestShellLaunch::applicationsThatCannotStartFallBack()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, parameters);
+    QFETCH(QString, fallback);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    testsupport::ScopedWorkDir work;
+    const QString cwd = QDir(work.path()).canonicalPath();
+    FakeDesktop desktop;
+    desktop.addApplication("vi", {"text/plain"}, true);
+    desktop.addApplication("sc", {"text/csv"}, true);
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert("PATH", work.path()); // no terminal program anywhere
+
+    const auto result = testsupport::runScenario(environment, cwd,
+                                                 {"shell", file, parameters, "", fallback, "open"});
+    QCOMPARE(result.out, out.replace("$CWD", cwd.toUtf8()));
+    QCOMPARE(result.err, err.replace("$CWD", cwd.toUtf8()));
+    QVERIFY(!QFile::exists(desktop.recordPath("vi")));
+    QVERIFY(!QFile::exists(desktop.recordPath("sc")));
 }
 
 void TestShellLaunch::opensOtherTypesWithTheirDefaultApplication()

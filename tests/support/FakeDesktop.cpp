@@ -51,15 +51,16 @@ void FakeDesktop::writeFile(const QString &relative, const QByteArray &text) con
         throw std::runtime_error("cannot write a fake desktop file");
 }
 
-void FakeDesktop::addApplication(const QString &id, const QStringList &mimeTypes)
+void FakeDesktop::addApplication(const QString &id, const QStringList &mimeTypes, bool inTerminal)
 {
     const QString script = "bin/" + id + ".sh";
     writeFile(script, QString::fromLatin1(kRecordScript).arg(recordPath(id)).toUtf8());
     QFile::setPermissions(path(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile("data/applications/" + id + ".desktop",
               QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %F\n"
-                             "MimeType=%3;\n")
-                  .arg(id, path(script), mimeTypes.join(';'))
+                             "MimeType=%3;\nTerminal=%4\n")
+                  .arg(id, path(script), mimeTypes.join(';'),
+                       inTerminal ? QStringLiteral("true") : QStringLiteral("false"))
                   .toUtf8());
     // GIO learns which applications handle a type from this index (made by
     // update-desktop-database on a real desktop), not from the files.

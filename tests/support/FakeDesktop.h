@@ -22,8 +22,10 @@ public:
     FakeDesktop();
 
     // Adds the application "<id>.desktop", registered for the MIME types.
-    // Each launch writes its arguments, one a line, to recordPath(id).
-    void addApplication(const QString &id, const QStringList &mimeTypes);
+    // Each launch writes its arguments, one a line, to recordPath(id). One
+    // that runs in a terminal (Terminal=true, as a console editor's entry
+    // has) cannot start where the PATH holds no terminal program.
+    void addApplication(const QString &id, const QStringList &mimeTypes, bool inTerminal = false);
     // Makes the application the default of a MIME type in mimeapps.list, as
     // the desktop's "set as default" does.
     void setDefault(const QString &mimeType, const QString &id);
