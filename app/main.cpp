@@ -1,15 +1,16 @@
 #include "app/CommandLine.h"
 #include "app/WindowModule.h"
+#include "app/WindowModulePath.h"
 #include "platform/Interruption.h"
 
 #include <QCoreApplication>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -21,31 +22,18 @@ void quietQtDiagnostics(QtMsgType type, const QMessageLogContext &, const QStrin
     if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("QUORVEL_DEBUG"))
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
-// The folder of the program file, with a trailing '/'; empty if unknown.
-// Asked of the kernel, so that a start through a link or $PATH finds the
-// module next to the real file.
-std::string programFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return {};
-    const std::string file(path, static_cast<size_t>(length));
-    return file.substr(0, file.rfind('/') + 1);
-}
-
 // The window module's entry point: the module next to the program file (a
-// build tree), else the installed one. Null, with the reasons printed, when
-// neither loads. RTLD_NOW: a symbol missing from the program shows here and
-// not in the middle of a download.
+// build tree), else the installed one; only from where the program file is
+// or, when that cannot be read, from where the build installs it. Null, with
+// the reasons printed, when none loads. RTLD_NOW: a symbol missing from the
+// program shows here and not in the middle of a download.
 QuorvelWindowMain loadWindowModule()
 {
-    // Beside the program in the build folder; installed, in the library
-    // folder that belongs to the program's prefix, wherever that is.
-    const std::string candidates[] = {programFolder() + QUORVEL_WINDOW_MODULE,
-                                      programFolder() + QUORVEL_MODULE_FROM_PROGRAM
-                                          "/" QUORVEL_WINDOW_MODULE};
-    std::string reasons;
+    std::string unknownProgram;
+    const std::string program = windowmodule::programFile(&unknownProgram);
+    std::string reasons = program.empty() ? "\n  " + unknownProgram : std::string();
+    const std::vector<std::string> candidates = windowmodule::candidates(
+        program, QUORVEL_WINDOW_MODULE, QUORVEL_MODULE_FROM_PROGRAM, QUORVEL_INSTALLED_MODULE);
     for (const std::string &path : candidates) {
         if (void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             if (void *entry = ::dlsym(module, QUORVEL_WINDOW_ENTRY))
@@ -54,7 +42,10 @@ QuorvelWindowMain loadWindowModule()
         const char *reason = ::dlerror();
         reasons += "\n  " + (reason ? std::string(reason) : path + ": no " QUORVEL_WINDOW_ENTRY);
     }
-    std::fprintf(stderr, "Quorvel: cannot load the window module:%s\n", reasons.c_str());
+    if (candidates.empty())
+        reasons += "\n  the program's own folder is unknown and no module path is built in";
+    std::fprintf(stderr, "Quorvel: cannot open the window: its module does not load:%s\n",
+                 reasons.c_str());
     return nullptr;
 }
 } // namespace
