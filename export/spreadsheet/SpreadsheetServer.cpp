@@ -5,6 +5,7 @@
 #include "export/spreadsheet/Workbook.h"
 
 #include <QApplication>
+#include <functional>
 
 namespace spreadsheet
 {
@@ -101,85 +102,71 @@ public:
                                   .arg(QLatin1String(name), wanted, typeName(arg(i))));
     }
 
+    // Each reads an argument with the conversions automation clients expect:
+    // nothing when it is omitted, a type mismatch when it does not convert.
     std::optional<int> optionalInt(size_t i, const char *name) const
     {
-        const Variant &value = arg(i);
-        switch (value.type()) {
-        case automation::VT_EMPTY:
-            return 0;
-        case automation::VT_I2:
-            return value.toI2();
-        case automation::VT_BOOL:
-            return value.toBool() ? -1 : 0;
-        case automation::VT_BSTR: {
-            bool ok = false;
-            const int number = value.toText().trimmed().toInt(&ok);
-            if (ok)
-                return number;
-            break;
-        }
-        case automation::VT_ERROR:
-            if (value.isOmitted())
-                return std::nullopt;
-            break;
-        case automation::VT_DISPATCH:
-            break;
-        }
-        mismatch(i, name, QStringLiteral("a number"));
+        return converted<int>(i, name, QStringLiteral("a number"),
+                              [](const Variant &value) -> std::optional<int> {
+                                  switch (value.type()) {
+                                  case automation::VT_EMPTY:
+                                      return 0;
+                                  case automation::VT_I2:
+                                      return value.toI2();
+                                  case automation::VT_BOOL:
+                                      return value.toBool() ? -1 : 0;
+                                  case automation::VT_BSTR:
+                                      return wholeNumber(value.toText());
+                                  default:
+                                      return std::nullopt;
+                                  }
+                              });
     }
 
     std::optional<bool> optionalBool(size_t i, const char *name) const
     {
-        const Variant &value = arg(i);
-        switch (value.type()) {
-        case automation::VT_EMPTY:
-            return false;
-        case automation::VT_BOOL:
-            return value.toBool();
-        case automation::VT_I2:
-            return value.toI2() != 0;
-        case automation::VT_BSTR: {
-            const QString text = value.toText().trimmed();
-            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-                return true;
-            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-                return false;
-            bool ok = false;
-            const int number = text.toInt(&ok);
-            if (ok)
-                return number != 0;
-            break;
-        }
-        case automation::VT_ERROR:
-            if (value.isOmitted())
-                return std::nullopt;
-            break;
-        case automation::VT_DISPATCH:
-            break;
-        }
-        mismatch(i, name, QStringLiteral("a Boolean"));
+        return converted<bool>(
+            i, name, QStringLiteral("a Boolean"), [](const Variant &value) -> std::optional<bool> {
+                switch (value.type()) {
+                case automation::VT_EMPTY:
+                    return false;
+                case automation::VT_BOOL:
+                    return value.toBool();
+                case automation::VT_I2:
+                    return value.toI2() != 0;
+                case automation::VT_BSTR: {
+                    const QString text = value.toText().trimmed();
+                    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                        return true;
+                    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                        return false;
+                    if (const std::optional<int> number = wholeNumber(text))
+                        return *number != 0;
+                    return std::nullopt;
+                }
+                default:
+                    return std::nullopt;
+                }
+            });
     }
 
     std::optional<QString> optionalText(size_t i, const char *name) const
     {
-        const Variant &value = arg(i);
-        switch (value.type()) {
-        case automation::VT_EMPTY:
-            return QString();
-        case automation::VT_BSTR:
-            return value.toText();
-        case automation::VT_I2:
-            return QString::number(value.toI2());
-        case automation::VT_BOOL:
-            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case automation::VT_ERROR:
-            if (value.isOmitted())
-                return std::nullopt;
-            break;
-        case automation::VT_DISPATCH:
-            break;
-        }
-        mismatch(i, name, QStringLiteral("text"));
+        return converted<QString>(
+            i, name, QStringLiteral("text"), [](const Variant &value) -> std::optional<QString> {
+                switch (value.type()) {
+                case automation::VT_EMPTY:
+                    return QString();
+                case automation::VT_BSTR:
+                    return value.toText();
+                case automation::VT_I2:
+                    return QString::number(value.toI2());
+                case automation::VT_BOOL:
+                    return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+                default:
+                    return std::nullopt;
+                }
+            });
     }
 
     template <typename T>
@@ -195,6 +182,25 @@ public:
     }
 
 private:
+    static std::optional<int> wholeNumber(const QString &text)
+    {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+
+    template <typename T, typename Conversion>
+    std::optional<T> converted(size_t i, const char *name, const QString &wanted,
+                               Conversion conversion) const
+    {
+        const Variant &value = arg(i);
+        if (value.isOmitted())
+            return std::nullopt;
+        if (std::optional<T> result = conversion(value))
+            return result;
+        mismatch(i, name, wanted);
+    }
+
     QString m_member;
     const std::vector<Variant> &m_args;
 };
@@ -220,16 +226,32 @@ protected:
         return m_typeName + QLatin1Char('.') + QLatin1String(member);
     }
 
-    // Checks the kind of invocation for a member and starts the call.
+    // Checks the kind of invocation for a member and the number of its
+    // arguments, and starts the call.
     Call call(const char *member, InvokeKind kind, InvokeKind expected,
-              const std::vector<Variant> &args) const
+              const std::vector<Variant> &args, size_t minArgs, size_t maxArgs) const
     {
         if (kind != expected) {
             throw AutomationError(automation::DISP_E_MEMBERNOTFOUND,
                                   QStringLiteral("%1 cannot be %2; it can only be %3.")
                                       .arg(memberName(member), kindName(kind), kindName(expected)));
         }
-        return Call(memberName(member), args);
+        Call started(memberName(member), args);
+        started.expectCount(minArgs, maxArgs);
+        return started;
+    }
+
+    // A Boolean property: read as it stands, or set from one argument.
+    Variant booleanProperty(const char *member, InvokeKind kind, const std::vector<Variant> &args,
+                            bool current, const std::function<void(bool)> &set) const
+    {
+        if (kind == automation::DISPATCH_PROPERTYGET) {
+            call(member, kind, kind, args, 0, 0);
+            return Variant::boolean(current);
+        }
+        const Call put = call(member, kind, automation::DISPATCH_PROPERTYPUT, args, 1, 1);
+        set(put.required(put.optionalBool(0, member), 0, member));
+        return Variant();
     }
 
     [[noreturn]] void noSuchMember(long dispid) const
@@ -245,18 +267,31 @@ private:
     QString m_typeName;
 };
 
-class WorkbookObject;
+// An object that belongs to a workbook: its sheets, charts and ranges.
+class WorkbookPart : public ServerObject
+{
+public:
+    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
-class RangeObject : public ServerObject
+protected:
+    WorkbookPart(std::shared_ptr<Application> application, QString typeName,
+                 std::shared_ptr<Workbook> workbook)
+        : ServerObject(std::move(application), std::move(typeName)), m_workbook(std::move(workbook))
+    {
+    }
+
+    std::shared_ptr<Workbook> m_workbook;
+};
+
+class RangeObject : public WorkbookPart
 {
 public:
     RangeObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook,
                 std::shared_ptr<Worksheet> sheet, CellRange range)
-        : ServerObject(std::move(application), QStringLiteral("Range")),
-          m_workbook(std::move(workbook)), m_sheet(std::move(sheet)), m_range(range)
+        : WorkbookPart(std::move(application), QStringLiteral("Range"), std::move(workbook)),
+          m_sheet(std::move(sheet)), m_range(range)
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
     const std::shared_ptr<Worksheet> &sheet() const { return m_sheet; }
     CellRange range() const { return m_range; }
 
@@ -266,28 +301,25 @@ public:
     }
 
 private:
-    std::shared_ptr<Workbook> m_workbook;
     std::shared_ptr<Worksheet> m_sheet;
     CellRange m_range;
 };
 
-class ChartObject : public ServerObject
+class ChartObject : public WorkbookPart
 {
 public:
     ChartObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook,
                 std::shared_ptr<ChartSheet> sheet)
-        : ServerObject(std::move(application), QStringLiteral("Chart")),
-          m_workbook(std::move(workbook)), m_sheet(std::move(sheet))
+        : WorkbookPart(std::move(application), QStringLiteral("Chart"), std::move(workbook)),
+          m_sheet(std::move(sheet))
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
     Variant Invoke(long dispid, InvokeKind kind, const std::vector<Variant> &args) override
     {
         if (dispid != excel::dispid::ChartChartWizard)
             noSuchMember(dispid);
-        const Call wizard = call("ChartWizard", kind, automation::DISPATCH_METHOD, args);
-        wizard.expectCount(0, 11);
+        const Call wizard = call("ChartWizard", kind, automation::DISPATCH_METHOD, args, 0, 11);
         chartWizard(wizard);
         return Variant();
     }
@@ -331,27 +363,24 @@ private:
         m_workbook->setChart(*m_sheet, std::move(*chart));
     }
 
-    std::shared_ptr<Workbook> m_workbook;
     std::shared_ptr<ChartSheet> m_sheet;
 };
 
-class WorksheetObject : public ServerObject
+class WorksheetObject : public WorkbookPart
 {
 public:
     WorksheetObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook,
                     std::shared_ptr<Worksheet> sheet)
-        : ServerObject(std::move(application), QStringLiteral("Worksheet")),
-          m_workbook(std::move(workbook)), m_sheet(std::move(sheet))
+        : WorkbookPart(std::move(application), QStringLiteral("Worksheet"), std::move(workbook)),
+          m_sheet(std::move(sheet))
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
     Variant Invoke(long dispid, InvokeKind kind, const std::vector<Variant> &args) override
     {
         if (dispid != excel::dispid::WorksheetRange)
             noSuchMember(dispid);
-        const Call range = call("Range", kind, automation::DISPATCH_PROPERTYGET, args);
-        range.expectCount(1, 2);
+        const Call range = call("Range", kind, automation::DISPATCH_PROPERTYGET, args, 1, 2);
         CellRange cells = reference(range, 0, "Cell1");
         if (!range.arg(1).isOmitted()) {
             const CellRange second = reference(range, 1, "Cell2");
@@ -377,26 +406,22 @@ private:
         return *cells;
     }
 
-    std::shared_ptr<Workbook> m_workbook;
     std::shared_ptr<Worksheet> m_sheet;
 };
 
-class WorksheetsObject : public ServerObject
+class WorksheetsObject : public WorkbookPart
 {
 public:
     WorksheetsObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook)
-        : ServerObject(std::move(application), QStringLiteral("Worksheets")),
-          m_workbook(std::move(workbook))
+        : WorkbookPart(std::move(application), QStringLiteral("Worksheets"), std::move(workbook))
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
     Variant Invoke(long dispid, InvokeKind kind, const std::vector<Variant> &args) override
     {
         if (dispid != excel::dispid::WorksheetsItem)
             noSuchMember(dispid);
-        const Call item = call("Item", kind, automation::DISPATCH_PROPERTYGET, args);
-        item.expectCount(1, 1);
+        const Call item = call("Item", kind, automation::DISPATCH_PROPERTYGET, args, 1, 1);
         const auto sheets = m_workbook->worksheets();
         std::shared_ptr<Worksheet> sheet;
         if (item.arg(0).type() == automation::VT_BSTR) {
@@ -420,27 +445,21 @@ public:
         }
         return Variant::dispatchOwned(new WorksheetObject(application(), m_workbook, sheet));
     }
-
-private:
-    std::shared_ptr<Workbook> m_workbook;
 };
 
-class ChartsObject : public ServerObject
+class ChartsObject : public WorkbookPart
 {
 public:
     ChartsObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook)
-        : ServerObject(std::move(application), QStringLiteral("Charts")),
-          m_workbook(std::move(workbook))
+        : WorkbookPart(std::move(application), QStringLiteral("Charts"), std::move(workbook))
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
     Variant Invoke(long dispid, InvokeKind kind, const std::vector<Variant> &args) override
     {
         if (dispid != excel::dispid::ChartsAdd)
             noSuchMember(dispid);
-        const Call add = call("Add", kind, automation::DISPATCH_METHOD, args);
-        add.expectCount(0, 3);
+        const Call add = call("Add", kind, automation::DISPATCH_METHOD, args, 0, 3);
         // New chart sheets go before the active sheet; a place of one's own
         // choosing is not offered.
         for (size_t i = 0; i < 2; ++i) {
@@ -461,47 +480,32 @@ public:
         auto sheet = m_workbook->addChartSheet();
         return Variant::dispatchOwned(new ChartObject(application(), m_workbook, sheet));
     }
-
-private:
-    std::shared_ptr<Workbook> m_workbook;
 };
 
-class WorkbookObject : public ServerObject
+class WorkbookObject : public WorkbookPart
 {
 public:
     WorkbookObject(std::shared_ptr<Application> application, std::shared_ptr<Workbook> workbook)
-        : ServerObject(std::move(application), QStringLiteral("Workbook")),
-          m_workbook(std::move(workbook))
+        : WorkbookPart(std::move(application), QStringLiteral("Workbook"), std::move(workbook))
     {
     }
-    std::shared_ptr<Workbook> workbook() const override { return m_workbook; }
 
     Variant Invoke(long dispid, InvokeKind kind, const std::vector<Variant> &args) override
     {
         switch (dispid) {
         case excel::dispid::WorkbookWorksheets:
-            call("Worksheets", kind, automation::DISPATCH_PROPERTYGET, args).expectCount(0, 0);
+            call("Worksheets", kind, automation::DISPATCH_PROPERTYGET, args, 0, 0);
             return Variant::dispatchOwned(new WorksheetsObject(application(), m_workbook));
         case excel::dispid::WorkbookCharts:
-            call("Charts", kind, automation::DISPATCH_PROPERTYGET, args).expectCount(0, 0);
+            call("Charts", kind, automation::DISPATCH_PROPERTYGET, args, 0, 0);
             return Variant::dispatchOwned(new ChartsObject(application(), m_workbook));
         case excel::dispid::WorkbookSaved:
-            if (kind == automation::DISPATCH_PROPERTYGET) {
-                call("Saved", kind, kind, args).expectCount(0, 0);
-                return Variant::boolean(m_workbook->isSaved());
-            } else {
-                const Call saved = call("Saved", kind, automation::DISPATCH_PROPERTYPUT, args);
-                saved.expectCount(1, 1);
-                m_workbook->setSaved(saved.required(saved.optionalBool(0, "Saved"), 0, "Saved"));
-                return Variant();
-            }
+            return booleanProperty("Saved", kind, args, m_workbook->isSaved(),
+                                   [this](bool saved) { m_workbook->setSaved(saved); });
         default:
             noSuchMember(dispid);
         }
     }
-
-private:
-    std::shared_ptr<Workbook> m_workbook;
 };
 
 class WorkbooksObject : public ServerObject
@@ -516,8 +520,7 @@ public:
     {
         if (dispid != excel::dispid::WorkbooksOpen)
             noSuchMember(dispid);
-        const Call open = call("Open", kind, automation::DISPATCH_METHOD, args);
-        open.expectCount(1, 13);
+        const Call open = call("Open", kind, automation::DISPATCH_METHOD, args, 1, 13);
         if (open.arg(0).type() != automation::VT_BSTR)
             open.mismatch(0, "Filename", QStringLiteral("text"));
         // The twelve further arguments (update links, read-only, delimiter
@@ -543,18 +546,10 @@ public:
     {
         switch (dispid) {
         case excel::dispid::ApplicationVisible:
-            if (kind == automation::DISPATCH_PROPERTYGET) {
-                call("Visible", kind, kind, args).expectCount(0, 0);
-                return Variant::boolean(application()->isVisible());
-            } else {
-                const Call visible = call("Visible", kind, automation::DISPATCH_PROPERTYPUT, args);
-                visible.expectCount(1, 1);
-                application()->setVisible(
-                    visible.required(visible.optionalBool(0, "Visible"), 0, "Visible"));
-                return Variant();
-            }
+            return booleanProperty("Visible", kind, args, application()->isVisible(),
+                                   [this](bool visible) { application()->setVisible(visible); });
         case excel::dispid::ApplicationWorkbooks:
-            call("Workbooks", kind, automation::DISPATCH_PROPERTYGET, args).expectCount(0, 0);
+            call("Workbooks", kind, automation::DISPATCH_PROPERTYGET, args, 0, 0);
             return Variant::dispatchOwned(new WorkbooksObject(application()));
         default:
             noSuchMember(dispid);
