@@ -6,17 +6,17 @@
 #include "app/HistoryCommand.h"
 #include "app/PortList.h"
 #include "app/ReprocessCommand.h"
+#include "download/DownloadFiles.h"
 #include "download/DownloadSession.h"
 #include "platform/Interruption.h"
 #include "platform/RecordingModalHost.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,45 +35,25 @@ void printLine(std::FILE *stream, const QString &text)
 void printBoxes(platform::RecordingModalHost &host)
 {
     host.onMessageBox = [](const platform::MessageBoxRequest &box) {
-        QString text = box.text;
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        printLine(stderr, box.caption + QStringLiteral(": ") + text);
+        // Each line of the box on a line of its own, captioned, so that every
+        // line of standard error says where it comes from.
+        const QStringList lines =
+            box.text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            printLine(stderr, box.caption + QStringLiteral(": ") + line);
+        if (lines.isEmpty())
+            printLine(stderr, box.caption + QStringLiteral(": "));
     };
 }
 
 namespace
 {
 
-const char kUsage[] =
-    "Usage:\n"
-    "  Quorvel shots --port DEVICE --csv FILE [--overwrite] [--fast]\n"
-    "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
-    "  Quorvel ports\n"
-    "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
-    "  Quorvel history [--json]\n"
-    "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
-    "  Quorvel --help | --version\n"
-    "  Quorvel --in-documents\n"
-    "\n"
-    "Downloads the shot strings or the bow force curve stored in an Orvane\n"
-    "chronograph on DEVICE. The report (shots.txt or bfm.txt) and the log go to\n"
-    "the working directory, the CSV file to FILE; Quorvel.ini is read from the\n"
-    "working directory. The report's lines are printed on standard output and\n"
-    "every message on standard error.\n"
-    "\n"
-    "--fast reads each answer of the unit as soon as it is whole instead of\n"
-    "after the full EE_READ_TIMER wait, as FastRead=1 in [General] does; the\n"
-    "unit sees the same exchange and the files are the same, only sooner.\n"
-    "\n"
-    "history lists the downloads kept in the archive under\n"
-    "$XDG_DATA_HOME/quorvel/downloads (~/.local/share/quorvel/downloads), newest\n"
-    "first, with what each brought in; --json prints them as a JSON array.\n"
-    "\n"
-    "--in-documents starts the window, as no arguments do, in the folder Quorvel\n"
-    "in the documents folder (~/Documents/Quorvel), made when missing: the\n"
-    "desktop menu starts Quorvel so. Without it the window and the commands\n"
-    "work in the working directory.\n"
+// What --help says after the commands and their options.
+const char kHelpTail[] =
+    "The downloads write the report (shots.txt or bfm.txt) and the log to the\n"
+    "working directory and read Quorvel.ini from it. The report's lines are\n"
+    "printed on standard output and every message on standard error.\n"
     "\n"
     "Exit status: 0 when the download completed, also when the unit holds no\n"
     "data (the message says so); 1 when it ended early or data is missing;\n"
@@ -89,10 +69,12 @@ struct DownloadRequest {
     bool fastRead = false;
 };
 
+void printHelp(std::FILE *stream);
+
 int usageError(const QString &problem)
 {
     printLine(stderr, QStringLiteral("Quorvel: ") + problem);
-    std::fputs(kUsage, stderr);
+    printHelp(stderr);
     return UsageError;
 }
 
@@ -116,28 +98,11 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The path with every symbolic link in it followed, also one whose target
-// does not exist yet (the file that opening the link would create).
-std::filesystem::path resolvedPath(std::filesystem::path path)
-{
-    std::error_code error;
-    for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error)
-            break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : resolved;
-}
-
 // The download's own files in the working directory, which the CSV file must
 // not be: the log is written while the CSV file is, the report after it.
 QStringList ownFiles(int mode)
 {
-    if (mode == MODE_BFM)
-        return {QStringLiteral("bfm.log"), QStringLiteral("bfm.txt")};
-    return {QStringLiteral("shots.log"), QStringLiteral("shots.txt")};
+    return {logFileName(mode), reportFileName(mode)};
 }
 
 // The download's own file that the CSV path names, by identity when the CSV
@@ -159,49 +124,15 @@ QString ownFileNamedBy(const QString &csvPath, const struct stat *existing, int 
     return QString();
 }
 
-// Why a CSV file that does not exist yet could not be created at the path,
-// in the system's words; empty when nothing stands in the way.
-QString creationProblem(const QString &csvPath)
+// Refuses, before the unit is contacted, a path that the download could not
+// write (the CSV file, the report or the log): what the system says about it
+// is shown, rather than the box the download gives for a file that another
+// program holds, after the unit has already answered.
+int refusePath(const QString &path, const QString &reason)
 {
-    const std::filesystem::path target = resolvedPath(QFile::encodeName(csvPath).toStdString());
-    const std::string folder = target.parent_path().string();
-    const std::string name = target.filename().string();
-    if (name.empty() || name == "." || name == "..")
-        return errorText(EISDIR);
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0)
-        return errorText(errno);
-    if (!S_ISDIR(info.st_mode))
-        return errorText(ENOTDIR);
-    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if ((nameMax > 0 && name.size() > std::size_t(nameMax)) ||
-        target.string().size() >= std::size_t(PATH_MAX))
-        return errorText(ENAMETOOLONG);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return errorText(errno);
-    return QString();
-}
-
-// Why an existing CSV file could not be written, in the system's words;
-// empty when it can. Opening it for writing changes nothing in it.
-QString writeProblem(const QString &csvPath)
-{
-    const int fd = ::open(QFile::encodeName(csvPath).constData(),
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errorText(errno);
-    ::close(fd);
-    return QString();
-}
-
-// Refuses, before the unit is contacted, a CSV path that the download could
-// not write: what the system says about it is shown, rather than the box the
-// download gives for a file that another program holds, after the unit has
-// already answered.
-int refuseCsvPath(const QString &csvPath, const QString &reason)
-{
-    printLine(stderr, QStringLiteral("Quorvel: cannot write %1: %2; nothing was downloaded.")
-                          .arg(csvPath, reason));
+    printLine(
+        stderr,
+        QStringLiteral("Quorvel: cannot write %1: %2; nothing was downloaded.").arg(path, reason));
     return UsageError;
 }
 
@@ -214,13 +145,13 @@ int download(const DownloadRequest &request)
     const bool exists = ::stat(QFile::encodeName(csvPath).constData(), &info) == 0;
     const int statError = exists ? 0 : errno;
     if (exists && !S_ISREG(info.st_mode)) {
-        return refuseCsvPath(csvPath, S_ISFIFO(info.st_mode)
-                                          ? QStringLiteral("not a regular file but a named pipe")
-                                          : QStringLiteral("not a regular file"));
+        return refusePath(csvPath, S_ISFIFO(info.st_mode)
+                                       ? QStringLiteral("not a regular file but a named pipe")
+                                       : QStringLiteral("not a regular file"));
     }
     const QString ownFile = ownFileNamedBy(csvPath, exists ? &info : nullptr, request.mode);
     if (!ownFile.isEmpty()) {
-        return refuseCsvPath(
+        return refusePath(
             csvPath,
             QStringLiteral("it is the download's own %1 in the working directory").arg(ownFile));
     }
@@ -231,10 +162,15 @@ int download(const DownloadRequest &request)
         return UsageError;
     }
     if (!exists && statError != ENOENT)
-        return refuseCsvPath(csvPath, errorText(statError));
-    if (const QString problem = exists ? writeProblem(csvPath) : creationProblem(csvPath);
-        !problem.isEmpty())
-        return refuseCsvPath(csvPath, problem);
+        return refusePath(csvPath, errorText(statError));
+    if (const QString problem = writeProblem(csvPath); !problem.isEmpty())
+        return refusePath(csvPath, problem);
+    // The report and the log go to the working directory.
+    if (const QString problem = workingDirectoryProblem(request.mode); !problem.isEmpty()) {
+        printLine(stderr,
+                  QStringLiteral("Quorvel: cannot write %1; nothing was downloaded.").arg(problem));
+        return UsageError;
+    }
 
     platform::RecordingModalHost host;
     printBoxes(host);
@@ -269,7 +205,7 @@ int download(const DownloadRequest &request)
 
 int showHelp(const QStringList &)
 {
-    std::fputs(kUsage, stdout);
+    printHelp(stdout);
     return Complete;
 }
 
@@ -334,17 +270,80 @@ int bfmCommand(const QStringList &options)
     return downloadCommand(MODE_BFM, options);
 }
 
-// Every form the command line knows, by its first word; anything else is a
-// usage error.
+// Every form the command line knows, by its first word, with its help: the
+// usage line, what it does in one line, and one line per option ("OPTION\t
+// what it does"). A form without a usage line is another name of the one
+// before it; one without a function is taken before the command line runs.
+// Anything else is a usage error.
 struct Command {
     const char *name;
     int (*run)(const QStringList &options);
+    const char *usage; // after "Quorvel "
+    const char *summary;
+    const char *options;
 };
 constexpr Command kCommands[] = {
-    {"shots", shotsCommand}, {"bfm", bfmCommand},  {"ports", listPortsCommand},
-    {"analyze", analyze},    {"history", history}, {"reprocess", reprocess},
-    {"--help", showHelp},    {"-h", showHelp},     {"--version", showVersion},
+    {"shots", shotsCommand, "shots --port DEVICE --csv FILE [--overwrite] [--fast]",
+     "downloads the shot strings into FILE, shots.txt, shots.log",
+     "--port DEVICE\tthe unit's serial line, such as /dev/ttyUSB0\n"
+     "--csv FILE\tthe CSV file; checked before the unit is contacted\n"
+     "--overwrite\treplaces FILE when it exists\n"
+     "--fast\treads each answer once it is whole (FastRead=1)\n"},
+    {"bfm", bfmCommand, "bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]",
+     "downloads the bow force curve into FILE, bfm.txt, bfm.log",
+     "--port, --csv, --overwrite, --fast\tas for shots\n"
+     "--debug-data\tadds the unit's raw words to the report\n"},
+    {"ports", listPortsCommand, "ports", "prints the serial ports the window would list", ""},
+    {"analyze", analyze, "analyze FILE.csv [--grains N] [--fps V] [--json]",
+     "prints the figures of a CSV file that a download wrote",
+     "--grains N\tprojectile or arrow weight: energy, momentum, power factor\n"
+     "--fps V\ta bow's arrow speed: arrow energy, dynamic efficiency\n"
+     "--json\tone JSON object, the numbers unrounded\n"},
+    {"history", history, "history [--json]", "lists the downloads in the archive, newest first",
+     "--json\ta JSON array, one object per download\n"},
+    {"reprocess", reprocess, "reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]",
+     "writes an archived download's files again, byte for byte",
+     "--into FOLDER\twhere they go; made when missing\n"
+     "--overwrite\treplaces files of the same names in FOLDER\n"},
+    {"--help", showHelp, "--help | --version", "prints this help, or the version", ""},
+    {"-h", showHelp, nullptr, nullptr, nullptr},
+    {"--version", showVersion, nullptr, nullptr, nullptr},
+    {kInDocumentsOption, nullptr, "--in-documents", "the window, working in ~/Documents/Quorvel",
+     ""},
 };
+
+// A name and what it does, in columns at least two blanks apart.
+QString helpLine(int indent, const QString &name, int width, const QString &text)
+{
+    return QString(indent, QLatin1Char(' ')) + name +
+           QString(qMax(2, width - int(name.size())), QLatin1Char(' ')) + text + QLatin1Char('\n');
+}
+
+void printHelp(std::FILE *stream)
+{
+    QString help = QStringLiteral("Usage:\n");
+    for (const Command &command : kCommands) {
+        if (command.usage)
+            help += QStringLiteral("  Quorvel %1\n").arg(QLatin1String(command.usage));
+    }
+    help += QStringLiteral("\nCommands:\n");
+    for (const Command &command : kCommands) {
+        if (!command.usage)
+            continue;
+        const QString name = QString::fromLatin1(command.usage).section(QLatin1Char(' '), 0, 0);
+        help += helpLine(2, name, 16, QLatin1String(command.summary));
+        const QStringList options =
+            QString::fromLatin1(command.options).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &option : options) {
+            help += helpLine(4, option.section(QLatin1Char('\t'), 0, 0), 18,
+                             option.section(QLatin1Char('\t'), 1));
+        }
+    }
+    help += QLatin1Char('\n') + QLatin1String(kHelpTail);
+    const QByteArray bytes = help.toUtf8();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
 
 } // namespace
 
@@ -368,7 +367,7 @@ int run(const QStringList &arguments)
         return usageError(QStringLiteral("no command given"));
     const QString name = arguments.at(1);
     for (const Command &command : kCommands) {
-        if (name == QLatin1String(command.name))
+        if (command.run && name == QLatin1String(command.name))
             return command.run(arguments.mid(2));
     }
     return usageError(QStringLiteral("unknown command '%1'").arg(name));

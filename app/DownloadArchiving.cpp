@@ -166,7 +166,9 @@ QString CDownloadArchiving::Finish(const QString &port)
                                 platform::MB_ICONEXCLAMATION);
         return QString();
     }
-    if (m_session.m_bResultFilesFailed)
+    // Said only when the record holds some of the unit's data: a download
+    // that ended at the handshake brought nothing in to keep.
+    if (m_session.m_bResultFilesFailed && record.arrived.count(true) > 0)
         platform::AfxMessageBox(QStringLiteral("The unit's data is kept in the archive: ") +
                                     QDir::toNativeSeparators(written.folder),
                                 platform::MB_ICONINFORMATION);

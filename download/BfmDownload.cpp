@@ -19,8 +19,8 @@ using namespace devicelink;
 
 namespace
 {
-const QString kBfmReport = QStringLiteral("bfm.txt");
-const QString kBfmLog = QStringLiteral("bfm.log");
+const QString kBfmReport = reportFileName(MODE_BFM);
+const QString kBfmLog = logFileName(MODE_BFM);
 } // namespace
 
 int DownloadSession::DownloadBfm()

@@ -52,12 +52,17 @@ bool DownloadSession::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv,
         log.write(toCp1252(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + reason +
                            QLatin1Char('\n')));
     };
+    // Under the box's own words, the file and the system's reason.
+    const auto withReason = [](const QString &box, const QString &path, const QString &reason) {
+        return box + QLatin1Char('\n') + shownPath(path) + QStringLiteral(": ") + reason;
+    };
     QString reason;
     if (!csv.open(m_strCsvPath, &reason)) {
         m_bResultFilesFailed = true;
         logFailure(m_strCsvPath, reason);
         platform::AfxMessageBox(
-            QStringLiteral("It Appears the Excel file is already open.  Please close"));
+            withReason(QStringLiteral("It Appears the Excel file is already open.  Please close"),
+                       m_strCsvPath, reason));
         return false;
     }
     m_bCsvOpened = true;
@@ -66,7 +71,8 @@ bool DownloadSession::OpenResultFiles(DownloadLog &log, ExclusiveTextFile &csv,
         logFailure(reportName, reason);
         CloseResultFile(csv); // left empty
         platform::AfxMessageBox(
-            QStringLiteral("It Appears the TXT file is already open.  Please close"));
+            withReason(QStringLiteral("It Appears the TXT file is already open.  Please close"),
+                       reportName, reason));
         return false;
     }
     m_bReportOpened = true;

@@ -1,10 +1,13 @@
 #include "download/DownloadFiles.h"
 
+#include "download/DownloadMode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -58,7 +61,104 @@ QString notRegularReason(const struct stat &info)
     return QStringLiteral("Not a regular file");
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a file that does not exist yet could not be made at the path.
+QString creationProblem(const QString &path)
+{
+    const std::filesystem::path target = resolvedPath(QFile::encodeName(path).toStdString());
+    const std::string folder =
+        target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return errorText(EISDIR);
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if ((nameMax > 0 && name.size() > std::size_t(nameMax)) ||
+        target.string().size() >= std::size_t(PATH_MAX))
+        return errorText(ENAMETOOLONG);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0)
+        return errorText(errno);
+    if (!S_ISDIR(info.st_mode))
+        return errorText(ENOTDIR);
+    if (info.st_nlink == 0) // removed, while it is still someone's working directory
+        return errorText(ENOENT);
+    // A file without a name binds the superuser too (a read-only file system)
+    // and vanishes when closed.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errorText(errno);
+    // A file system without such files: its permissions must do.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errorText(errno);
+    return QString();
+}
+
 } // namespace
+
+QString reportFileName(int mode)
+{
+    return mode == MODE_BFM ? QStringLiteral("bfm.txt") : QStringLiteral("shots.txt");
+}
+
+QString logFileName(int mode)
+{
+    return mode == MODE_BFM ? QStringLiteral("bfm.log") : QStringLiteral("shots.log");
+}
+
+std::filesystem::path resolvedPath(std::filesystem::path path)
+{
+    std::error_code error;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+QString writeProblem(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT ? creationProblem(path) : errorText(errno);
+    if (!S_ISREG(info.st_mode))
+        return notRegularReason(info);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errorText(errno);
+    ::close(fd);
+    return QString();
+}
+
+QString shownPath(const QString &path)
+{
+    if (QFileInfo(path).isAbsolute())
+        return QDir::toNativeSeparators(path);
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    return QDir::toNativeSeparators(QDir(QFile::decodeName(folder)).absoluteFilePath(path));
+}
+
+QString workingDirectoryProblem(int mode)
+{
+    for (const QString &name : {reportFileName(mode), logFileName(mode)}) {
+        if (const QString problem = writeProblem(name); !problem.isEmpty())
+            return shownPath(name) + QStringLiteral(": ") + problem;
+    }
+    return QString();
+}
 
 ExclusiveTextFile::~ExclusiveTextFile()
 {

@@ -6,8 +6,34 @@
 
 #include <QString>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// The report and the log that a download of the mode writes in the working
+// directory: "shots.txt" and "shots.log", or "bfm.txt" and "bfm.log".
+QString reportFileName(int mode);
+QString logFileName(int mode);
+
+// The path with every symbolic link in it followed, also one whose target
+// does not exist yet (the file that opening the link would create).
+std::filesystem::path resolvedPath(std::filesystem::path path);
+
+// Why a file could not be written at the path, in the system's words; empty
+// when nothing stands in the way. An existing file is opened for writing and
+// closed again, which changes nothing in it; for a new one, its folder is
+// asked to take an unnamed file, which leaves nothing behind.
+QString writeProblem(const QString &path);
+
+// The path as messages show it: absolute, unless the working directory
+// cannot be named (it has been removed).
+QString shownPath(const QString &path);
+
+// Why the working directory cannot take the report or the log of a download
+// of the mode: "PATH: REASON" for the first that cannot be written; empty
+// when both can. Asked before the unit is, so that nothing is fetched that
+// could not be kept.
+QString workingDirectoryProblem(int mode);
 
 // The download's log. It is a record of the attempt, not part of the
 // results: a log that cannot be created or written does not stop the download.

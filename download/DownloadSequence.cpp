@@ -3,6 +3,7 @@
 // download buttons are locked while the download runs, and everything is
 // unlocked and closed again on every path.
 
+#include "download/DownloadFiles.h"
 #include "download/DownloadHost.h"
 #include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
@@ -77,6 +78,15 @@ int DownloadSession::RunDownload()
         m_strCsvPath.clear();
         m_host.CloseLink();
         m_pLink = nullptr;
+        return 0;
+    }
+    // The report and the log go to the working directory: one that cannot
+    // take them is said before the unit is asked for anything that could
+    // then not be kept. The last download's results stay as they are.
+    if (const QString problem = workingDirectoryProblem(m_nMode); !problem.isEmpty()) {
+        platform::AfxMessageBox(
+            QStringLiteral("Cannot write %1; nothing was downloaded.").arg(problem),
+            platform::MB_ICONHAND);
         return 0;
     }
     m_strCsvPath = *chosen;

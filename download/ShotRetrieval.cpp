@@ -16,8 +16,8 @@ using namespace devicelink;
 namespace
 {
 
-const QString kShotReport = QStringLiteral("shots.txt");
-const QString kShotLog = QStringLiteral("shots.log");
+const QString kShotReport = reportFileName(MODE_SHOTS);
+const QString kShotLog = logFileName(MODE_SHOTS);
 constexpr unsigned kErrorBox = platform::MB_SYSTEMMODAL | platform::MB_ICONHAND;
 constexpr unsigned kWarningBox = platform::MB_SYSTEMMODAL | platform::MB_ICONEXCLAMATION;
 

@@ -133,15 +133,19 @@ private slots:
         QCOMPARE(run.status, 1);
         const QStringList folders = archivedFolders(work);
         QCOMPARE(folders.size(), 1);
-        QVERIFY2(run.err.contains(QStringLiteral("The unit's data is kept in the archive: ") +
-                                  folders.first()),
+        // Only the handshake is in the record, none of the unit's data: no
+        // box points to it.
+        QVERIFY2(!run.err.contains(QStringLiteral("The unit's data is kept in the archive")),
                  qPrintable(run.err));
         const archive::ReadResult read = archive::DownloadArchive::read(folders.first());
         QVERIFY2(read.ok(), qPrintable(read.damage));
         QVERIFY(!read.record.csv.has_value()); // the held file is not taken for the download's
         QVERIFY(read.record.log.has_value());
         QCOMPARE(read.record.messages,
-                 QStringList{"It Appears the Excel file is already open.  Please close"});
+                 QStringList{"It Appears the Excel file is already open.  Please close\n" +
+                             work.filePath("held.csv") +
+                             ": The file is in use: another program, or this download's log "
+                             "or report, holds it"});
         QCOMPARE(work.readFile("held.csv"), QByteArray("theirs\r\n"));
     }
 

@@ -5,13 +5,16 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -28,12 +31,93 @@ using Run = testsupport::ProgramRun;
 // tests run as the superuser.
 constexpr uid_t kNobody = 65534;
 
+// Whether any user may pass through every folder on the way to the path and
+// the path itself (search permission for others).
+bool anyoneCanReach(const QString &path)
+{
+    std::filesystem::path step =
+        QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+    for (;;) {
+        struct stat info;
+        if (::stat(step.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        if (step == step.root_path())
+            return true;
+        step = step.parent_path();
+    }
+}
+
+// The program as "nobody" can start it: a copy in a folder that every user
+// can reach. The build folder may lie where only its owner can (a checkout
+// in root's home folder, mode 0700). A sanitizer's suppressions file named
+// in the environment is copied beside it for the same reason.
+class ProgramForNobody
+{
+public:
+    ProgramForNobody()
+    {
+        const QStringList bases{QDir::tempPath(), QStringLiteral("/tmp"),
+                                QStringLiteral("/var/tmp")};
+        for (const QString &base : bases) {
+            if (!anyoneCanReach(base))
+                continue;
+            m_dir =
+                std::make_unique<QTemporaryDir>(base + QStringLiteral("/quorvel-nobody-XXXXXX"));
+            if (m_dir->isValid() && QFile::setPermissions(m_dir->path(), kOpen) &&
+                copyOpen(QStringLiteral(QUORVEL_BINARY), program()))
+                return;
+            m_dir.reset();
+        }
+    }
+
+    // Empty when no folder that every user can reach could take the copy.
+    QString program() const
+    {
+        return m_dir ? m_dir->filePath(QStringLiteral("Quorvel")) : QString();
+    }
+
+    // The environment with every sanitizer suppressions file replaced by a
+    // copy beside the program.
+    QProcessEnvironment environment(QProcessEnvironment environment) const
+    {
+        if (!m_dir)
+            return environment;
+        for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                    QStringLiteral("UBSAN_OPTIONS")}) {
+            QStringList options = environment.value(name).split(QLatin1Char(':'));
+            for (QString &option : options) {
+                const QString key = QStringLiteral("suppressions=");
+                if (!option.startsWith(key))
+                    continue;
+                const QString copy = m_dir->filePath(name + QStringLiteral(".supp"));
+                if (copyOpen(option.mid(key.size()), copy))
+                    option = key + copy;
+            }
+            if (environment.contains(name))
+                environment.insert(name, options.join(QLatin1Char(':')));
+        }
+        return environment;
+    }
+
+private:
+    static constexpr auto kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                  QFile::ExeOther;
+    static bool copyOpen(const QString &from, const QString &to)
+    {
+        return (QFile::exists(to) || QFile::copy(from, to)) && QFile::setPermissions(to, kOpen);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
 void start(QProcess &process, const QStringList &arguments, const QString &workDir,
            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-           bool asNobody = false)
+           const ProgramForNobody *asNobody = nullptr)
 {
     process.setWorkingDirectory(workDir);
-    process.setProcessEnvironment(testsupport::headlessEnvironment(environment));
+    process.setProcessEnvironment(testsupport::headlessEnvironment(
+        asNobody ? asNobody->environment(environment) : environment));
     // A test run in the background may have been started with SIGINT
     // ignored; the program gets the signals as a terminal would send them.
     process.setChildProcessModifier([asNobody] {
@@ -43,12 +127,12 @@ void start(QProcess &process, const QStringList &arguments, const QString &workD
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(127);
     });
-    process.start(QStringLiteral(QUORVEL_BINARY), arguments);
+    process.start(asNobody ? asNobody->program() : QStringLiteral(QUORVEL_BINARY), arguments);
 }
 
 Run quorvel(const QStringList &arguments, const QString &workDir,
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-            bool asNobody = false)
+            const ProgramForNobody *asNobody = nullptr)
 {
     QProcess process;
     start(process, arguments, workDir, environment, asNobody);
@@ -246,19 +330,28 @@ private slots:
         // File permissions do not bind the superuser: such a run is made as
         // "nobody", for whom the working directory is opened up and the
         // folder "locked" is anyone's to read but nobody's to write.
-        const bool asNobody = setup == QLatin1String("locked") && ::geteuid() == 0;
+        std::optional<ProgramForNobody> nobody;
+        if (setup == QLatin1String("locked") && ::geteuid() == 0)
+            nobody.emplace();
         if (setup == QLatin1String("locked")) {
             QVERIFY(work.mkdir(QStringLiteral("locked")));
             const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
             QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("locked")), readable));
-            if (asNobody)
-                QVERIFY(QFile::setPermissions(work.path(), readable | QFile::WriteOwner));
+        }
+        if (nobody) {
+            QVERIFY2(!nobody->program().isEmpty(),
+                     "no temporary folder that every user can reach for the program");
+            QVERIFY(QFile::setPermissions(work.path(), QFile::permissions(work.path()) |
+                                                           QFile::ReadOther | QFile::ExeOther));
+            QVERIFY2(anyoneCanReach(work.path()),
+                     qPrintable(work.path() + " cannot be reached by every user: set TMPDIR"));
         }
 
         // --overwrite, so that only the path itself stands in the way.
-        const Run run = quorvel({command, "--port", m_port, "--csv", csv, "--overwrite"},
-                                m_work->path(), QProcessEnvironment::systemEnvironment(), asNobody);
+        const Run run =
+            quorvel({command, "--port", m_port, "--csv", csv, "--overwrite"}, m_work->path(),
+                    QProcessEnvironment::systemEnvironment(), nobody ? &*nobody : nullptr);
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: cannot write ")), qPrintable(run.err));
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
@@ -281,10 +374,15 @@ private slots:
                                 m_work->path());
         ::close(holder);
         QCOMPARE(run.status, 1);
+        // The box's own words, then the file and the reason; the record holds
+        // only the handshake, none of the unit's data, so no box points to it.
         QString err = run.err;
-        QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
+        QVERIFY(testsupport::takeArchiveNote(err).isEmpty());
         QCOMPARE(err, QStringLiteral(
-                          "Quorvel: It Appears the Excel file is already open.  Please close\n"));
+                          "Quorvel: It Appears the Excel file is already open.  Please close\n"
+                          "Quorvel: %1: The file is in use: another program, or this "
+                          "download's log or report, holds it\n")
+                          .arg(m_work->filePath(QStringLiteral("held.csv"))));
         QCOMPARE(m_work->readFile(QStringLiteral("held.csv")), QByteArray("theirs"));
         QVERIFY(m_work->readFile(QStringLiteral("shots.log")).contains("Cannot open "));
         QCOMPARE(m_unit->frameBytes(), (std::vector<std::vector<uint8_t>>{{0x05}}));
@@ -437,6 +535,54 @@ private slots:
         QCOMPARE(run.err, QString()); // Qt's diagnostics stay off, as for the downloads
         QVERIFY(run.out.contains(QStringLiteral("Quorvel bfm   --port DEVICE")));
         QVERIFY(run.out.contains(QStringLiteral("Quorvel --in-documents\n")));
+    }
+
+    // --help says in a line what each command does, and in a line each what
+    // its options do.
+    void helpSaysWhatEachCommandDoes_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("shots") << "shots"
+                               << QStringList{"--port", "--csv", "--overwrite", "--fast"};
+        QTest::newRow("bfm") << "bfm"
+                             << QStringList{"--port", "--csv", "--debug-data", "--overwrite",
+                                            "--fast"};
+        QTest::newRow("ports") << "ports" << QStringList{};
+        QTest::newRow("analyze") << "analyze" << QStringList{"--grains", "--fps", "--json"};
+        QTest::newRow("history") << "history" << QStringList{"--json"};
+        QTest::newRow("reprocess") << "reprocess" << QStringList{"--into", "--overwrite"};
+    }
+    void helpSaysWhatEachCommandDoes()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        const Run run = quorvel({"--help"}, m_work->path());
+        QCOMPARE(run.status, 0);
+        const qsizetype start = run.out.indexOf(QStringLiteral("\nCommands:\n"));
+        QVERIFY2(start >= 0, qPrintable(run.out));
+        const QStringList lines =
+            run.out.mid(start + 1).section(QStringLiteral("\n\n"), 0, 0).split(QLatin1Char('\n'));
+        // "  NAME  what it does", then its options: "    OPTION  what it does".
+        const qsizetype at = lines.indexOf(QRegularExpression(
+            QStringLiteral("^  %1 +\\S.*$").arg(QRegularExpression::escape(command))));
+        QVERIFY2(at > 0, qPrintable(run.out));
+        QStringList described;
+        for (qsizetype i = at + 1;
+             i < lines.size() && lines.at(i).startsWith(QStringLiteral("    ")); ++i) {
+            const QRegularExpressionMatch option =
+                QRegularExpression(QStringLiteral("^    (\\S.*?) {2,}(\\S.*)$")).match(lines.at(i));
+            QVERIFY2(option.hasMatch(), qPrintable(lines.at(i)));
+            for (const QString &word : option.captured(1).split(QRegularExpression("[ ,]+")))
+                described << word;
+        }
+        for (const QString &option : options)
+            QVERIFY2(described.contains(option), qPrintable(command + " " + option));
+        // And only the options the command has.
+        for (const QString &word : described) {
+            if (word.startsWith(QStringLiteral("--")))
+                QVERIFY2(options.contains(word), qPrintable(command + " " + word));
+        }
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "download/MemoryImage.h"
 #include "serial/SerialException.h"
 #include "serial/SerialPort.h"
+#include "support/FaultTable.h"
 #include "support/GoldenUnit.h"
 #include "support/InProcessRig.h"
 
@@ -74,21 +75,6 @@ sim::Scenario bfmWords(std::vector<uint16_t> words)
     return scenario;
 }
 
-// The unit of the fault table: two strings, the second of nine slots in two
-// blocks (frames: 05, the directory at 0080 and 00A0, 0100 twice, 010D
-// twice, 012D, 01 88), and a bow force record of seven words (05, 26 blocks,
-// 01 88).
-sim::Scenario faultUnit()
-{
-    sim::Scenario scenario;
-    std::vector<float> second;
-    for (int i = 0; i < 9; ++i)
-        second.push_back(300.0f + float(i));
-    scenario.setShotStrings({{301.2f, 0.0f, 299.5f}, second});
-    scenario.setBfmWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
-    return scenario;
-}
-
 QStringList bfmFrames(int blocks, bool endCommand)
 {
     QStringList frames{QStringLiteral("05")};
@@ -147,17 +133,23 @@ std::vector<uint64_t> unitTimes(const InProcessRig &rig)
     return times;
 }
 
-const QByteArray kReportHeader = "VESK Browser v1.22 \xA9 Orvane Chronograph Download\r\n"
-                                 "Generated on Tuesday, March 01, 2005 at 02:05:09 PM\r\n\r\n";
-const QByteArray kLogAfterEnq =
-    "Shot download attempt on Tuesday, March 01, 2005\n\nENQ (0x05) sent\n";
-const QByteArray kFirstStringReport = "STRING 01\r\n-----------------------\r\n"
-                                      "Shot #001 -  301.2 FPS\r\nShot #002 -  299.5 FPS\r\n";
-const QByteArray kFirstStringCsv = "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n";
-const QByteArray kShotLogComplete =
-    kLogAfterEnq + "All Records Read\nEnd of Download Squence Complete.  Now closing port\n";
-const QByteArray kBfmLogComplete = kLogAfterEnq + "All Redords Processed\n";
-const QByteArray kLineGone = "Input/output error";
+// The fault table's texts, dated by the fixed clock.
+const FaultTexts kTexts("Tuesday, March 01, 2005 at 02:05:09 PM", "Tuesday, March 01, 2005");
+const QByteArray &kReportHeader = kTexts.reportHeader;
+const QByteArray &kLogAfterEnq = kTexts.logAfterEnq;
+const QByteArray &kShotLogComplete = kTexts.shotLogComplete;
+const QByteArray &kBfmLogComplete = kTexts.bfmLogComplete;
+
+// The rows of the fault table, in the columns of aFaultEndsTheDownloadPlainly.
+void addFaultRows(const std::vector<FaultCase> &cases)
+{
+    for (const FaultCase &fault : cases) {
+        QTest::newRow(fault.name.constData())
+            << fault.mode << fault.unit << fault.faults << fault.boxes << fault.style
+            << fault.lastFrame << fault.listed << fault.report << fault.csv << fault.log
+            << fault.complete;
+    }
+}
 
 int modeOf(const QString &name)
 {
@@ -343,114 +335,7 @@ private slots:
         QTest::addColumn<FileState>("csv");
         QTest::addColumn<FileState>("log");
         QTest::addColumn<bool>("complete"); // nothing that the unit holds is missing
-
-        const QByteArray readGone = "ERROR DURING READ: " + kLineGone;
-        const QString readGoneBox = QString::fromLatin1(readGone);
-        auto hangUpAfter = [](size_t frames) {
-            sim::Faults faults;
-            faults.hangUpAfterFrames = frames;
-            return faults;
-        };
-        const sim::Scenario unit = faultUnit();
-
-        QTest::newRow("hang-up during the handshake")
-            << "shots" << unit << hangUpAfter(0)
-            << QStringList{QString::fromLatin1("ERROR: Device not found. " + kLineGone)} << 0x1010u
-            << "05" << false << absent() << absent()
-            << exact(kLogAfterEnq + "ERROR: Device not found. " + kLineGone) << false;
-        QTest::newRow("hang-up during the directory")
-            << "shots" << unit << hangUpAfter(1) << QStringList{readGoneBox} << 0x1010u
-            << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq + readGone) << false;
-        // The first string arrived whole and is kept; nothing of the second,
-        // whose first block had arrived, is written.
-        QTest::newRow("hang-up in the middle of a string")
-            << "shots" << unit << hangUpAfter(7) << QStringList{readGoneBox} << 0x1010u
-            << "04 8F 01 2D 00" << false << exact(kReportHeader + kFirstStringReport)
-            << exact(kFirstStringCsv) << exact(kLogAfterEnq + readGone) << false;
-        QTest::newRow("hang-up during the bow force blocks")
-            << "bfm" << unit << hangUpAfter(10) << QStringList{readGoneBox} << 0x1010u
-            << "04 8E 01 20 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq + readGone) << false;
-        // Everything had arrived and been written; only the unit's answer to
-        // the end of the download is missing.
-        QTest::newRow("hang-up during the end of a shot download")
-            << "shots" << unit << hangUpAfter(8) << QStringList{readGoneBox} << 0x1010u << "01 88"
-            << true << complete() << complete() << exact(kShotLogComplete + readGone) << false;
-        // All 26 blocks had arrived: the curve is written and listed, and the
-        // failure of the closing exchange is reported after it.
-        QTest::newRow("hang-up during the end of a bow force download")
-            << "bfm" << unit << hangUpAfter(27) << QStringList{readGoneBox} << 0x1010u << "01 88"
-            << true << complete() << complete() << exact(kBfmLogComplete + readGone) << false;
-
-        sim::Faults silent;
-        silent.noEnqAnswer = true;
-        // Five times the wait: long after the read, yet before the next
-        // download has let the unit settle, which then purges it.
-        sim::Faults late;
-        late.answerDelay = std::chrono::milliseconds(5 * 100);
-        for (const char *mode : {"shots", "bfm"}) {
-            QTest::addRow("no answer to ENQ (%s)", mode)
-                << mode << unit << silent << QStringList{"ERROR: Device not ready."} << 0x1030u
-                << "05" << false << absent() << absent() << exact(kLogAfterEnq) << false;
-            QTest::addRow("answers later than the wait (%s)", mode)
-                << mode << unit << late << QStringList{"ERROR: Device not ready."} << 0x1030u
-                << "05" << false << absent() << absent() << exact(kLogAfterEnq) << false;
-        }
-        sim::Faults nak;
-        nak.enqAnswer = 0x15;
-        QTest::newRow("15 instead of ACK")
-            << "shots" << unit << nak << QStringList{"ACK not received: 15"} << 0x1010u << "05"
-            << false << absent() << absent() << exact(kLogAfterEnq + "ACK not received: 15\n")
-            << false;
-
-        sim::Faults garbage;
-        garbage.garbage = {0x15, 0x3F, 0xFF};
-        QTest::newRow("garbage instead of answers")
-            << "shots" << unit << garbage << QStringList{"ACK not received: 15"} << 0x1010u << "05"
-            << false << absent() << absent() << exact(kLogAfterEnq + "ACK not received: 15\n")
-            << false;
-        // Garbage that happens to begin like an acknowledgement passes the
-        // handshake and is caught by its length at the first block.
-        sim::Faults ackGarbage;
-        ackGarbage.garbage = {0x06, 0xE0, 0x1F};
-        QTest::newRow("garbage starting with 06, shots")
-            << "shots" << unit << ackGarbage << QStringList{"Address 0080: 3 bytes received."}
-            << 0x1010u << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq) << false;
-        QTest::newRow("garbage starting with 06, bow force")
-            << "bfm" << unit << ackGarbage << QStringList{"Address 0000: 3 bytes received."}
-            << 0x1010u << "04 8E 00 00 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq) << false;
-
-        sim::Faults shortDirectory;
-        shortDirectory.shortAnswers = {{0x0080, 31}};
-        QTest::newRow("short directory block")
-            << "shots" << unit << shortDirectory << QStringList{"Address 0080: 31 bytes received."}
-            << 0x1010u << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq) << false;
-        // A short block ends the bow force download: no partial curve.
-        sim::Faults shortBfmBlock;
-        shortBfmBlock.shortAnswers = {{0x0160, 10}};
-        QTest::newRow("short bow force block")
-            << "bfm" << unit << shortBfmBlock << QStringList{"Address 0160: 10 bytes received."}
-            << 0x1010u << "04 8E 01 60 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq) << false;
-        // An empty unit is a download that completed and found nothing.
-        QTest::newRow("no strings")
-            << "shots" << sim::Scenario() << sim::Faults{}
-            << QStringList{"Chronograph contains no shot data"} << 0x1010u << "04 8F 00 A0 00"
-            << false << exact(kReportHeader) << exact("") << exact(kLogAfterEnq) << true;
-
-        // The noise is thrown away with the purge that starts the first
-        // block read: the download completes.
-        sim::Faults noise;
-        noise.afterEnqAnswer = {0x55, 0xAA, 0x13, 0x00, 0xFF, 0x06};
-        for (const char *mode : {"shots", "bfm"}) {
-            QTest::addRow("06 followed by noise, %s", mode)
-                << mode << unit << noise << QStringList() << 0u << "01 88" << true << complete()
-                << complete() << complete() << true;
-        }
+        addFaultRows(faultCases(kTexts));
     }
     void aFaultEndsTheDownloadPlainly() { checkFault(false); }
 
@@ -461,25 +346,7 @@ private slots:
     void theFastReadEndsEachFaultTheSameWay_data()
     {
         aFaultEndsTheDownloadPlainly_data();
-        // At the line's pace the bytes after an ACK come one by one after
-        // it: the read must not end before they are in, or the purge of the
-        // first block would miss them and they would land in its answer.
-        sim::Faults noise;
-        noise.afterEnqAnswer.assign(48, 0x55);
-        noise.lineRate = true;
-        for (const char *mode : {"shots", "bfm"}) {
-            QTest::addRow("06 followed by noise at the line's pace, %s", mode)
-                << mode << faultUnit() << noise << QStringList() << 0u << "01 88" << true
-                << complete() << complete() << complete() << true;
-        }
-        sim::Faults ackGarbage;
-        ackGarbage.garbage.assign(31, 0x1F);
-        ackGarbage.garbage.front() = 0x06;
-        ackGarbage.lineRate = true;
-        QTest::newRow("garbage starting with 06 at the line's pace")
-            << "shots" << faultUnit() << ackGarbage
-            << QStringList{"Address 0080: 31 bytes received."} << 0x1010u << "04 8F 00 80 00"
-            << false << exact(kReportHeader) << exact("") << exact(kLogAfterEnq) << false;
+        addFaultRows(lineRateFaultCases(kTexts));
     }
     void theFastReadEndsEachFaultTheSameWay() { checkFault(true); }
 
@@ -641,7 +508,15 @@ private slots:
         if (reader >= 0)
             ::close(reader);
 
-        QCOMPARE(rig.boxTexts(), QStringList{box});
+        // The box's own words, then the file and the reason the log gives.
+        const QString reason = QString(logLine)
+                                   .replace(QStringLiteral("$CWD"), rig.work.path())
+                                   .remove(QStringLiteral("Cannot open "))
+                                   .chopped(1);
+        const QString shown = reason.startsWith(QLatin1Char('/'))
+                                  ? reason
+                                  : rig.work.path() + QLatin1Char('/') + reason;
+        QCOMPARE(rig.boxTexts(), QStringList{box + QLatin1Char('\n') + shown});
         QCOMPARE(rig.modal.boxes.first().caption, QStringLiteral("Quorvel"));
         QCOMPARE(rig.modal.boxes.first().style, 0x30u);
         // The log keeps what it had, and the reason the file was refused.
@@ -656,6 +531,78 @@ private slots:
         QVERIFY(rig.unit.isClosed());
         if (box.contains(QLatin1String("Excel")) && csvName != QLatin1String("shots.txt"))
             QVERIFY(!rig.work.exists(QStringLiteral("shots.txt")));
+    }
+
+    // A working directory that cannot take the report and the log is said,
+    // with the system's reason, before the unit is asked anything. A folder
+    // without write permission binds the superuser only when it acts as
+    // another user; a removed folder and a folder in the report's place bind
+    // anyone.
+    void aWorkingDirectoryThatCannotTakeTheResultsIsRefusedFirst_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("refused"); // "$CWD" the working directory
+        for (const int mode : {int(MODE_SHOTS), int(MODE_BFM)}) {
+            const QString report = mode == MODE_SHOTS ? "shots.txt" : "bfm.txt";
+            const char *kind = mode == MODE_SHOTS ? "shots" : "bow force";
+            QTest::addRow("%s, folder without write permission", kind)
+                << mode << "read-only"
+                << "$CWD/" + report + ": Permission denied";
+            QTest::addRow("%s, report name is a folder", kind)
+                << mode << "folder"
+                << "$CWD/" + report + ": Is a directory";
+            QTest::addRow("%s, folder removed", kind)
+                << mode << "removed" << report + ": No such file or directory";
+        }
+    }
+    void aWorkingDirectoryThatCannotTakeTheResultsIsRefusedFirst()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, setup);
+        QFETCH(QString, refused);
+        InProcessRig rig(goldenUnit());
+        const QString cwd = rig.work.path();
+        const QString csv = QDir(cwd).filePath(QStringLiteral("out.csv"));
+        if (setup == QLatin1String("folder"))
+            QVERIFY(QDir(cwd).mkdir(mode == MODE_SHOTS ? "shots.txt" : "bfm.txt"));
+        if (setup == QLatin1String("removed"))
+            QVERIFY(QDir(cwd).removeRecursively()); // while it is the working directory
+        // The superuser acts as "nobody" meanwhile, for whom the folder is
+        // readable but not writable.
+        const bool asNobody = setup == QLatin1String("read-only") && ::geteuid() == 0;
+        if (setup == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(cwd, QFile::ReadOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+        }
+        constexpr uid_t kNobody = 65534;
+        if (asNobody)
+            QVERIFY(::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0);
+        if (mode == MODE_SHOTS)
+            rig.retrieveShots();
+        else
+            rig.downloadBfm();
+        if (asNobody)
+            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+        if (setup == QLatin1String("read-only"))
+            QVERIFY(
+                QFile::setPermissions(cwd, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QCOMPARE(rig.boxTexts(),
+                 QStringList{QStringLiteral("Cannot write %1; nothing was downloaded.")
+                                 .arg(QString(refused).replace(QStringLiteral("$CWD"), cwd))});
+        QCOMPARE(rig.modal.boxes.first().caption, QStringLiteral("Quorvel"));
+        QCOMPARE(rig.modal.boxes.first().style, unsigned(platform::MB_ICONHAND));
+        // The unit was not contacted, nothing was written, and the last
+        // download's path stands.
+        QCOMPARE(rig.host.opens, 0);
+        QVERIFY(rig.unit.frames().empty());
+        QVERIFY(!QFileInfo::exists(csv));
+        QVERIFY(
+            !QFileInfo::exists(QDir(cwd).filePath(mode == MODE_SHOTS ? "shots.log" : "bfm.log")));
+        QCOMPARE(rig.session.m_strCsvPath, QString());
+        QVERIFY(rig.host.allControlsEnabled());
+        QVERIFY(!rig.session.m_bLastDownloadComplete);
     }
 
     // A full disk shows when a file is closed. Every way out of a download

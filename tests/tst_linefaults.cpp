@@ -5,6 +5,7 @@
 // for the next download, and files that hold no more than what arrived.
 
 #include "sim/ChronographSimulator.h"
+#include "support/FaultTable.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ using testsupport::exact;
 using testsupport::FileState;
 using testsupport::ScopedWorkDir;
 
+Q_DECLARE_METATYPE(sim::Scenario)
 Q_DECLARE_METATYPE(sim::Faults)
 Q_DECLARE_METATYPE(FileState)
 
@@ -40,17 +42,9 @@ constexpr int kReadWaitMs = 50;
 // hangs gets near it.
 constexpr int kProcessTimeoutMs = 60000;
 
-const QByteArray kReportHeader = "VESK Browser v1.22 \xA9 Orvane Chronograph Download\r\n"
-                                 "Generated on DATE\r\n\r\n";
-const QByteArray kLogAfterEnq = "Shot download attempt on DATE\n\nENQ (0x05) sent\n";
-const QByteArray kFirstStringReport = "STRING 01\r\n-----------------------\r\n"
-                                      "Shot #001 -  301.2 FPS\r\nShot #002 -  299.5 FPS\r\n";
-const QByteArray kFirstStringCsv = "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n";
-const QByteArray kShotLogComplete =
-    kLogAfterEnq + "All Records Read\nEnd of Download Squence Complete.  Now closing port\n";
-const QByteArray kBfmLogComplete = kLogAfterEnq + "All Redords Processed\n";
-// A line that is gone: its reads see end of file and a hang-up, its writes EIO.
-const QByteArray kLineGone = "Input/output error";
+// The fault table's texts, with the dates taken out as withoutDates does.
+const testsupport::FaultTexts kTexts("DATE", "DATE");
+const QByteArray &kLogAfterEnq = kTexts.logAfterEnq;
 
 struct Run {
     int status = -1; // -1: did not end in time (killed), -2: ended by a signal
@@ -118,18 +112,18 @@ Run quorvelInRemovedDirectory(const QStringList &arguments, const QString &workD
     return finish(process);
 }
 
-// The unit: two strings, the second of nine slots in two blocks (frames: 05,
-// the directory at 0080 and 00A0, 0100 twice, 010D twice, 012D, 01 88), and
-// a bow force record of seven words (05, 26 blocks, 01 88).
-sim::Scenario unitContents()
+// The rows of the fault table, in the columns of aFaultyLineEndsTheDownloadPlainly:
+// each box a line of standard error, status 0 when nothing is missing.
+void addFaultRows(const std::vector<testsupport::FaultCase> &cases)
 {
-    sim::Scenario scenario;
-    std::vector<float> second;
-    for (int i = 0; i < 9; ++i)
-        second.push_back(300.0f + float(i));
-    scenario.setShotStrings({{301.2f, 0.0f, 299.5f}, second});
-    scenario.setBfmWords({7, 0, 0, 0, 0x011D, 0x107B, 0x087B});
-    return scenario;
+    for (const testsupport::FaultCase &fault : cases) {
+        QString message;
+        for (const QString &box : fault.boxes)
+            message += QStringLiteral("Quorvel: ") + box + QLatin1Char('\n');
+        QTest::newRow(fault.name.constData())
+            << fault.mode << fault.unit << fault.faults << message << (fault.complete ? 0 : 1)
+            << fault.lastFrame << fault.listed << fault.report << fault.csv << fault.log;
+    }
 }
 
 QByteArray withoutDates(QByteArray bytes)
@@ -137,12 +131,6 @@ QByteArray withoutDates(QByteArray bytes)
     static const QRegularExpression date(QStringLiteral(
         "on [A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4}( at \\d\\d:\\d\\d:\\d\\d [AP]M)?"));
     return QString::fromLatin1(bytes).replace(date, QStringLiteral("on DATE")).toLatin1();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString hexBytes(const std::vector<uint8_t> &bytes)
@@ -172,7 +160,7 @@ private slots:
     {
         // What downloads without faults write, to compare complete files with.
         for (const QString &mode : {QStringLiteral("shots"), QStringLiteral("bfm")}) {
-            sim::ChronographSimulator unit(unitContents());
+            sim::ChronographSimulator unit(testsupport::faultUnit());
             QVERIFY(unit.start());
             ScopedWorkDir work;
             testsupport::writeSettings(QByteArray("[General]\nEE_READ_TIMER=") +
@@ -196,7 +184,7 @@ private slots:
 
     void init()
     {
-        m_unit = std::make_unique<sim::ChronographSimulator>(unitContents());
+        m_unit = std::make_unique<sim::ChronographSimulator>(testsupport::faultUnit());
         QVERIFY(m_unit->start());
         m_port = QString::fromStdString(m_unit->devicePath());
         m_work = std::make_unique<ScopedWorkDir>();
@@ -212,6 +200,7 @@ private slots:
     void aFaultyLineEndsTheDownloadPlainly_data()
     {
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<sim::Scenario>("unit");
         QTest::addColumn<sim::Faults>("faults");
         QTest::addColumn<QString>("message"); // standard error, whole
         QTest::addColumn<int>("status");
@@ -220,81 +209,7 @@ private slots:
         QTest::addColumn<FileState>("report");
         QTest::addColumn<FileState>("csv");
         QTest::addColumn<FileState>("log");
-
-        const QString lineGoneReading =
-            QStringLiteral("Quorvel: ERROR DURING READ: ") + kLineGone + QLatin1Char('\n');
-        const QByteArray logLineGoneReading = kLogAfterEnq + "ERROR DURING READ: " + kLineGone;
-        auto hangUpAfter = [](size_t frames) {
-            sim::Faults faults;
-            faults.hangUpAfterFrames = frames;
-            return faults;
-        };
-
-        QTest::newRow("hang-up during the handshake")
-            << "shots" << hangUpAfter(0)
-            << QStringLiteral("Quorvel: ERROR: Device not found. ") + kLineGone + "\n"
-            << 1 << "05" << false << absent() << absent()
-            << exact(kLogAfterEnq + "ERROR: Device not found. " + kLineGone);
-        QTest::newRow("hang-up during the directory")
-            << "shots" << hangUpAfter(1) << lineGoneReading << 1 << "04 8F 00 80 00" << false
-            << exact(kReportHeader) << exact("") << exact(logLineGoneReading);
-        // The first string arrived whole and is kept; nothing of the second,
-        // whose first block had arrived, is written.
-        QTest::newRow("hang-up in the middle of a string")
-            << "shots" << hangUpAfter(7) << lineGoneReading << 1 << "04 8F 01 2D 00" << false
-            << exact(kReportHeader + kFirstStringReport) << exact(kFirstStringCsv)
-            << exact(logLineGoneReading);
-        QTest::newRow("hang-up during the bow force blocks")
-            << "bfm" << hangUpAfter(10) << lineGoneReading << 1 << "04 8E 01 20 00" << false
-            << exact(kReportHeader) << exact("") << exact(logLineGoneReading);
-        // Everything had arrived and been written; only the unit's answer to
-        // the end of the download is missing.
-        QTest::newRow("hang-up during the end of a shot download")
-            << "shots" << hangUpAfter(8) << lineGoneReading << 1 << "01 88" << true << complete()
-            << complete() << exact(kShotLogComplete + "ERROR DURING READ: " + kLineGone);
-        // All 26 blocks had arrived: the curve is written and listed, and the
-        // failure of the closing exchange is reported after it.
-        QTest::newRow("hang-up during the end of a bow force download")
-            << "bfm" << hangUpAfter(27) << lineGoneReading << 1 << "01 88" << true << complete()
-            << complete() << exact(kBfmLogComplete + "ERROR DURING READ: " + kLineGone);
-
-        sim::Faults late;
-        late.answerDelay = std::chrono::milliseconds(10 * kReadWaitMs);
-        for (const char *mode : {"shots", "bfm"}) {
-            QTest::addRow("answers later than the wait (%s)", mode)
-                << mode << late << "Quorvel: ERROR: Device not ready.\n"
-                << 1 << "05" << false << absent() << absent() << exact(kLogAfterEnq);
-        }
-
-        sim::Faults garbage;
-        garbage.garbage = {0x15, 0x3F, 0xFF};
-        QTest::newRow("garbage instead of answers")
-            << "shots" << garbage << "Quorvel: ACK not received: 15\n"
-            << 1 << "05" << false << absent() << absent()
-            << exact(kLogAfterEnq + "ACK not received: 15\n");
-        // Garbage that happens to begin like an acknowledgement passes the
-        // handshake and is caught by its length at the first block.
-        sim::Faults ackGarbage;
-        ackGarbage.garbage = {0x06, 0xE0, 0x1F};
-        QTest::newRow("garbage starting with 06, shots")
-            << "shots" << ackGarbage << "Quorvel: Address 0080: 3 bytes received.\n"
-            << 1 << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq);
-        QTest::newRow("garbage starting with 06, bow force")
-            << "bfm" << ackGarbage << "Quorvel: Address 0000: 3 bytes received.\n"
-            << 1 << "04 8E 00 00 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq);
-
-        // The noise is thrown away with the purge that starts the first
-        // block read: the download completes.
-        sim::Faults noise;
-        noise.afterEnqAnswer = {0x55, 0xAA, 0x13, 0x00, 0xFF, 0x06};
-        QTest::newRow("06 followed by noise, shots")
-            << "shots" << noise << "" << 0 << "01 88" << true << complete() << complete()
-            << complete();
-        QTest::newRow("06 followed by noise, bow force")
-            << "bfm" << noise << "" << 0 << "01 88" << true << complete() << complete()
-            << complete();
+        addFaultRows(testsupport::faultCases(kTexts));
     }
     void aFaultyLineEndsTheDownloadPlainly() { checkFaultyLine({}); }
 
@@ -305,27 +220,7 @@ private slots:
     void theFastReadEndsEachFaultTheSameWay_data()
     {
         aFaultyLineEndsTheDownloadPlainly_data();
-        // At the line's pace the bytes after an ACK come one by one after
-        // it: the read must not end before they are in, or the purge of the
-        // first block would miss them and they would land in its answer.
-        // Forty-eight bytes take 4.6 ms, longer than the program needs from
-        // the ACK to the first purge.
-        sim::Faults noise;
-        noise.afterEnqAnswer.assign(48, 0x55);
-        noise.lineRate = true;
-        for (const char *mode : {"shots", "bfm"}) {
-            QTest::addRow("06 followed by noise at the line's pace, %s", mode)
-                << mode << noise << "" << 0 << "01 88" << true << complete() << complete()
-                << complete();
-        }
-        sim::Faults ackGarbage;
-        ackGarbage.garbage.assign(31, 0x1F);
-        ackGarbage.garbage.front() = 0x06;
-        ackGarbage.lineRate = true;
-        QTest::newRow("garbage starting with 06 at the line's pace")
-            << "shots" << ackGarbage << "Quorvel: Address 0080: 31 bytes received.\n"
-            << 1 << "04 8F 00 80 00" << false << exact(kReportHeader) << exact("")
-            << exact(kLogAfterEnq);
+        addFaultRows(testsupport::lineRateFaultCases(kTexts));
     }
     void theFastReadEndsEachFaultTheSameWay() { checkFaultyLine({QStringLiteral("--fast")}); }
 
@@ -374,6 +269,7 @@ private:
     void checkFaultyLine(const QStringList &options)
     {
         QFETCH(QString, mode);
+        QFETCH(sim::Scenario, unit);
         QFETCH(sim::Faults, faults);
         QFETCH(QString, message);
         QFETCH(int, status);
@@ -383,6 +279,7 @@ private:
         QFETCH(FileState, csv);
         QFETCH(FileState, log);
 
+        m_unit->setScenario(unit);
         m_unit->setFaults(faults);
         const Run run = quorvel(QStringList{mode, "--port", m_port, "--csv", "out.csv"} + options,
                                 m_work->path());
@@ -428,6 +325,7 @@ private:
         if (m_unit->hasHungUp())
             return;
         QCOMPARE(testsupport::whatHoldsTheLine(m_unit->devicePath()), QString());
+        m_unit->setScenario(testsupport::faultUnit());
         m_unit->setFaults({});
         m_unit->clearFrames();
         const Run again = quorvel(
@@ -442,8 +340,9 @@ private slots:
     // Root passes permission bits (chmod 0555 on a folder does not stop it),
     // so these cases use what stops root too: a working directory removed
     // after the program has entered it (files made there fail with ENOENT),
-    // and a report name taken by a folder (EISDIR).
-    void anUnwritableWorkingDirectoryIsTheReportsBox_data()
+    // and a report name taken by a folder (EISDIR). The working directory
+    // is refused, with the system's reason, before the unit is contacted.
+    void anUnwritableWorkingDirectoryIsRefusedFirst_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("removed"); // otherwise the report's name is a folder
@@ -452,7 +351,7 @@ private slots:
         QTest::newRow("report name is a folder, shots") << "shots" << false;
         QTest::newRow("report name is a folder, bow force") << "bfm" << false;
     }
-    void anUnwritableWorkingDirectoryIsTheReportsBox()
+    void anUnwritableWorkingDirectoryIsRefusedFirst()
     {
         QFETCH(QString, mode);
         QFETCH(bool, removed);
@@ -462,35 +361,30 @@ private slots:
         const QString runDir = m_work->filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkdir(runDir));
         Run run;
+        QString refused;
         if (removed) {
-            // No Quorvel.ini can be read there either: the usual wait applies.
             run = quorvelInRemovedDirectory(arguments, runDir);
+            // The folder has no name any more: the report is named as it is.
+            refused = reportName + QStringLiteral(": No such file or directory");
         } else {
             QVERIFY(QDir(runDir).mkdir(reportName));
             QFile::copy(m_work->filePath(QStringLiteral("Quorvel.ini")),
                         runDir + QStringLiteral("/Quorvel.ini"));
             run = quorvel(arguments, runDir);
+            refused = runDir + QLatin1Char('/') + reportName + QStringLiteral(": Is a directory");
         }
         QVERIFY2(run.status >= 0, qPrintable(howItEnded(run)));
-        QString err = run.err;
-        QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
-        QCOMPARE(err, QStringLiteral(
-                          "Quorvel: It Appears the TXT file is already open.  Please close\n"));
-        QCOMPARE(run.status, 1);
+        QCOMPARE(
+            run.err,
+            QStringLiteral("Quorvel: cannot write %1; nothing was downloaded.\n").arg(refused));
+        QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QString());
-        // The CSV file was opened (emptied) before the report failed; nothing
-        // was asked of the unit after its acknowledgement.
-        QCOMPARE(readFile(csvPath), QByteArray());
-        QVERIFY(QFileInfo::exists(csvPath));
-        QCOMPARE(framesOf(*m_unit), QStringList{"05"});
-        if (removed) {
-            QVERIFY(!QFileInfo::exists(runDir));
-        } else {
+        // Nothing was asked of the unit, and nothing was written.
+        QVERIFY(m_unit->frames().empty());
+        QVERIFY(!QFileInfo::exists(csvPath));
+        if (!removed) {
+            QVERIFY(!QFileInfo::exists(runDir + QLatin1Char('/') + mode + QStringLiteral(".log")));
             QVERIFY(QFileInfo(runDir + QLatin1Char('/') + reportName).isDir());
-            // The log keeps the system's reason the box does not give.
-            QCOMPARE(
-                withoutDates(readFile(runDir + QLatin1Char('/') + mode + QStringLiteral(".log"))),
-                kLogAfterEnq + "Cannot open " + reportName.toLatin1() + ": Is a directory\n");
         }
     }
 
@@ -551,11 +445,14 @@ private slots:
                 QVERIFY(m_unit->frames().empty());
                 continue;
             }
-            // The unit acknowledged, and was asked nothing more; its answer
-            // is kept.
+            // The unit acknowledged, and was asked nothing more. The box
+            // gives the system's reason under its own words; the record
+            // holds no data of the unit, so no box points to it.
             QString err = run.err;
-            QVERIFY(!testsupport::takeArchiveNote(err).isEmpty());
-            QCOMPARE(err, message);
+            QVERIFY(testsupport::takeArchiveNote(err).isEmpty());
+            QCOMPARE(err,
+                     message +
+                         QStringLiteral("Quorvel: %1: No such file or directory\n").arg(csvPath));
             QCOMPARE(framesOf(*m_unit), QStringList{"05"});
             QCOMPARE(withoutDates(m_work->readFile(mode + QStringLiteral(".log"))),
                      kLogAfterEnq + "Cannot open " + csvPath.toUtf8() +
