@@ -88,6 +88,27 @@ while IFS= read -r line; do
     done
 done <<< "$usage"
 
+# Every command that --help describes has a section of its own (".SS NAME,
+# ..." or ".SS NAME: ...").
+commands=$("$usr/bin/Quorvel" --help | sed -n '/^Commands:/,/^$/p' | sed -n 's/^  \([^ ]\+\) .*/\1/p')
+[ -n "$commands" ] || fail "no commands described in --help"
+for command in $commands; do
+    roff=$(sed 's/-/\\-/g' <<< "$command")
+    grep -qE "^\.SS (.*, )?$(sed 's/\\/\\\\/g' <<< "$roff")(,|:|\$)" "$man" ||
+        fail "the manual page has no section on $command"
+done
+
+# The window's buttons as they act: a bow force download draws no chart,
+# "Export to Excel" draws it.
+window=$(sed -n '/^THE WINDOW/,/^COMMANDS/p' <<< "$rendered")
+bfm_button=$(sed -n '/^ *Download BFM *$/,/^ *Debug Data *$/p' <<< "$window")
+excel_button=$(sed -n '/^ *Export to Excel *$/,/^ *Analyze\.\.\. *$/p' <<< "$window")
+[ -n "$bfm_button" ] && [ -n "$excel_button" ] || fail "the window's buttons are not described"
+grep -q "Export to Excel then draws its chart" <<< "$(tr '\n' ' ' <<< "$bfm_button" | tr -s ' ')" ||
+    fail "the manual page does not say that Export to Excel draws the bow force chart"
+grep -q "bow force download, draws the curve's chart" <<< "$(tr '\n' ' ' <<< "$excel_button" | tr -s ' ')" ||
+    fail "the manual page's Export to Excel does not draw the bow force chart"
+
 if [ $failures -gt 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
