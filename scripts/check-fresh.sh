@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Checks that the README's run command works on a machine that has nothing but
-# Debian 12's base system and apt: builds such a root with mmdebstrap, copies
-# the committed tree into it, and runs `bash scripts/run.sh` there as root with
-# no display. Passes when run.sh ends with status 0 after a completed shot
-# download and a completed bow force download from the simulator.
+# Checks that the README's run and test commands work on a machine that has
+# nothing but Debian 12's base system and apt: builds such a root with
+# mmdebstrap, copies the committed tree into root's home folder there
+# (/root/quorvel), and runs `bash scripts/run.sh` there as root with no
+# display; it must end with status 0 after a completed shot download and a
+# completed bow force download from the simulator. Then `bash scripts/test.sh`
+# runs there as root logged in would run it (a login shell, /root mode 0700,
+# no TMPDIR) and must pass: every test, in the normal and the sanitizer build.
+# QUORVEL_FRESH_TESTS=0 leaves the test command out.
 #
 # With QUORVEL_FRESH_DEB_DIR set to a folder, it then also makes the Debian
 # package in that root's build folder (scripts/package.sh) and copies it
@@ -21,6 +25,9 @@ if [ -n "$deb_dir" ] && [ ! -d "$deb_dir" ]; then
     exit 2
 fi
 fresh_name=check-fresh
+run_tests=${QUORVEL_FRESH_TESTS:-1}
+# The two builds of the test command and their tests take about 6 GB more.
+[ "$run_tests" = 0 ] || fresh_space_gb=10
 # shellcheck source=scripts/fresh-root.sh
 . "$here/scripts/fresh-root.sh"
 log=$top/run.log
@@ -81,6 +88,24 @@ t_build=$(awk '/^ *[0-9]+ \[ *[0-9]+%\]/ { print $1; exit }' "$log")
 t_sim=$(awk '/Simulated chronograph on/ { print $1; exit }' "$log")
 say "root creation ${t_root} s; inside: packages and configure ${t_build:-?} s," \
     "build $((${t_sim:-0} - ${t_build:-0})) s, downloads $((t_inner - ${t_sim:-0})) s"
+
+if [ "$run_tests" != 0 ]; then
+    # A test that runs the program as another user (file permissions bind
+    # root only so) must reach it out of /root.
+    say "running 'bash scripts/test.sh' inside as root logged in, from /root/quorvel"
+    tests_start=$SECONDS
+    tests_inside() {
+        echo "==== bash scripts/test.sh"
+        fresh_login 'cd ~/quorvel && bash scripts/test.sh' | stamp
+    }
+    step tests_inside >> "$log" || status=$?
+    if [ "$status" != 0 ]; then
+        show_tail
+        fail "test.sh exited with status $status"
+    fi
+    say "passed: $(grep -c 'tests passed' "$log") test runs passed;" \
+        "test.sh took $((SECONDS - tests_start)) s"
+fi
 
 if [ -n "$deb_dir" ]; then
     say "making the Debian package inside (scripts/package.sh)"

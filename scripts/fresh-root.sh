@@ -8,6 +8,7 @@
 #   . scripts/fresh-root.sh     # checks root, finds the apt sources, sets the traps
 #   fresh_make_root             # mmdebstrap into $root, then the bind mounts
 #   step fresh_inside 'COMMANDS' > LOG   # bash -c COMMANDS in the root
+#   step fresh_login 'COMMANDS' > LOG    # the same in root's login shell
 #
 # The root lies in $top (below $TMPDIR or /tmp), which the exit trap unmounts
 # and removes, after stopping whatever still runs in the root. Set $log to a
@@ -138,8 +139,11 @@ trap 'say "interrupted" >&2; exit 130' INT
 trap 'say "terminated" >&2; exit 143' TERM
 trap 'say "hung up" >&2; exit 129' HUP
 
+# The root takes about 1.6 GB; a script that builds more in it asks for more
+# (fresh_space_gb).
+space_gb=${fresh_space_gb:-3}
 available=$(df --output=avail -k "$top" | tail -n 1)
-[ "$available" -ge $((3 * 1024 * 1024)) ] || fail "less than 3 GB free under $top"
+[ "$available" -ge $((space_gb * 1024 * 1024)) ] || fail "less than $space_gb GB free under $top"
 
 # The root, with the machine's /dev, /dev/pts and /proc bound into it.
 fresh_make_root() {
@@ -168,4 +172,16 @@ fresh_inside() {
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         TMPDIR=/var/tmp/quorvel-check \
         /bin/bash -c "$script" fresh-root "$@" < /dev/null 2>&1
+}
+
+# Runs bash -c "$1" in the root as root logged in on a new machine would:
+# a login shell (/etc/profile), HOME=/root (mode 0700, where a checkout
+# there is out of every other user's reach), no TMPDIR, no display, no input.
+fresh_login() {
+    local script=$1
+    shift
+    chmod 0700 "$root/root"
+    chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
+        LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        /bin/bash -l -c "$script" fresh-root "$@" < /dev/null 2>&1
 }
