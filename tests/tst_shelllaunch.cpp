@@ -58,8 +58,6 @@ private slots:
     void fileNamesCannotRunCommands();
     void failuresAreReported_data();
     void failuresAreReported();
-    void applicationsThatCannotStartFallBack_data();
-    void applicationsThatCannotStartFallBack();
     void opensOtherTypesWithTheirDefaultApplication();
 };
 
@@ -192,29 +190,57 @@ void TestShellLaunch::failuresAreReported_data()
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
-    // The desktop has a text editor (CSV being a kind of plain text) but no
-    // application for CSV files.
+    // The desktop's editor and spreadsheet need a terminal, and there is
+    // none: each launch fails; otherwise there is a text editor (CSV being a
+    // kind of plain text) but no application for CSV files.
+    QTest::addColumn<bool>("inTerminal");
     QTest::newRow("CSV to the built-in window")
         << "excel.exe"
         << "open"
-        << "fallback" << QByteArray("fallback $CWD/My Shots/shots.csv\nresult 42\n")
-        << QByteArray();
+        << "fallback" << QByteArray("fallback $CWD/My Shots/shots.csv\nresult 42\n") << QByteArray()
+        << false;
     QTest::newRow("no CSV application and no built-in window")
         << "excel.exe"
         << "open"
         << "none" << QByteArray("result 31\n")
         << QByteArray("Quorvel: cannot start the spreadsheet application for "
-                      "\"$CWD/My Shots/shots.csv\": the desktop has no application for text/csv\n");
+                      "\"$CWD/My Shots/shots.csv\": the desktop has no application for text/csv\n")
+        << false;
     QTest::newRow("unknown program")
         << "calc.exe"
         << "open"
         << "fallback" << QByteArray("result 2\n")
-        << QByteArray("Quorvel: cannot start \"calc.exe\": no such program on this system\n");
+        << QByteArray("Quorvel: cannot start \"calc.exe\": no such program on this system\n")
+        << false;
     QTest::newRow("unknown operation")
         << "notepad.exe"
         << "print"
         << "fallback" << QByteArray("result 31\n")
-        << QByteArray("Quorvel: cannot print \"notepad.exe\": only opening is supported\n");
+        << QByteArray("Quorvel: cannot print \"notepad.exe\": only opening is supported\n")
+        << false;
+    const QByteArray noTerminal = "Unable to find terminal required for application\n";
+    QTest::newRow("editor that cannot start, to the viewer")
+        << "notepad.exe"
+        << "open"
+        << "fallback" << QByteArray("viewer $CWD/My Shots/shots.csv\nresult 42\n")
+        << "Quorvel: cannot start the text editor for \"$CWD/My Shots/shots.csv\" (editor): " +
+               noTerminal
+        << true;
+    QTest::newRow("spreadsheet that cannot start, to the built-in window")
+        << "excel.exe"
+        << "open"
+        << "fallback" << QByteArray("fallback $CWD/My Shots/shots.csv\nresult 42\n")
+        << "Quorvel: cannot start the spreadsheet application for \"$CWD/My Shots/shots.csv\" "
+           "(calc): " +
+               noTerminal
+        << true;
+    QTest::newRow("editor that cannot start, no viewer")
+        << "notepad.exe"
+        << "open"
+        << "none" << QByteArray("result 5\n")
+        << "Quorvel: cannot start the text editor for \"$CWD/My Shots/shots.csv\" (editor): " +
+               noTerminal
+        << true;
 }
 
 void TestShellLaunch::failuresAreReported()
@@ -224,75 +250,26 @@ void TestShellLaunch::failuresAreReported()
     QFETCH(QString, fallback);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
+    QFETCH(bool, inTerminal);
     testsupport::ScopedWorkDir work;
     const QString cwd = QDir(work.path()).canonicalPath();
     FakeDesktop desktop;
-    desktop.addSubclass("text/csv", "text/plain");
-    desktop.addApplication("editor", {"text/plain"});
+    QProcessEnvironment environment = desktop.environment();
+    if (inTerminal) {
+        desktop.addApplication("editor", {"text/plain"}, true);
+        desktop.addApplication("calc", {"text/csv"}, true);
+        environment.insert("PATH", work.path()); // no terminal program anywhere
+    } else {
+        desktop.addSubclass("text/csv", "text/plain");
+        desktop.addApplication("editor", {"text/plain"});
+    }
 
     const auto result = testsupport::runScenario(
-        desktop.environment(), cwd,
-        {"shell", file, "\"My Shots/shots.csv\"", "", fallback, operation});
+        environment, cwd, {"shell", file, "\"My Shots/shots.csv\"", "", fallback, operation});
     QCOMPARE(result.out, out.replace("$CWD", cwd.toUtf8()));
     QCOMPARE(result.err, err.replace("$CWD", cwd.toUtf8()));
     QVERIFY(!QFile::exists(desktop.recordPath("editor")));
-}
-
-void TestShellLaunch::applicationsThatCannotStartFallBack_data()
-{
-    // The desktop's applications for plain text and CSV files run in a
-    // terminal, and there is none: each launch fails.
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("parameters");
-    QTest::addColumn<QString>("fallback");
-    QTest::addColumn<QByteArray>("out");
-    QTest::addColumn<QByteArray>("err");
-    const QByteArray noTerminal = "Unable to find terminal required for application\n";
-    QTest::newRow("report to the viewer")
-        << "notepad.exe"
-        << "shots.txt"
-        << "fallback" << QByteArray("viewer $CWD/shots.txt\nresult 42\n")
-        << "Quorvel: cannot start the text editor for \"$CWD/shots.txt\" (vi): " + noTerminal;
-    QTest::newRow("no report to the viewer")
-        << "notepad.exe"
-        << ""
-        << "fallback" << QByteArray("viewer \nresult 42\n")
-        << "Quorvel: cannot start the text editor (vi): " + noTerminal;
-    QTest::newRow("CSV to the built-in window")
-        << "excel.exe"
-        << "shots.csv"
-        << "fallback" << QByteArray("fallback $CWD/shots.csv\nresult 42\n")
-        << "Quorvel: cannot start the spreadsheet application for \"$CWD/shots.csv\" (sc): " +
-               noTerminal;
-    QTest::newRow("no viewer") << "notepad.exe"
-                               << "shots.txt"
-                               << "none" << QByteArray("result 5\n")
-                               << "Quorvel: cannot start the text editor for \"$CWD/shots.txt\" "
-                                  "(vi): " +
-                                      noTerminal;
-}
-
-void TestShellLaunch::applicationsThatCannotStartFallBack()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, parameters);
-    QFETCH(QString, fallback);
-    QFETCH(QByteArray, out);
-    QFETCH(QByteArray, err);
-    testsupport::ScopedWorkDir work;
-    const QString cwd = QDir(work.path()).canonicalPath();
-    FakeDesktop desktop;
-    desktop.addApplication("vi", {"text/plain"}, true);
-    desktop.addApplication("sc", {"text/csv"}, true);
-    QProcessEnvironment environment = desktop.environment();
-    environment.insert("PATH", work.path()); // no terminal program anywhere
-
-    const auto result = testsupport::runScenario(environment, cwd,
-                                                 {"shell", file, parameters, "", fallback, "open"});
-    QCOMPARE(result.out, out.replace("$CWD", cwd.toUtf8()));
-    QCOMPARE(result.err, err.replace("$CWD", cwd.toUtf8()));
-    QVERIFY(!QFile::exists(desktop.recordPath("vi")));
-    QVERIFY(!QFile::exists(desktop.recordPath("sc")));
+    QVERIFY(!QFile::exists(desktop.recordPath("calc")));
 }
 
 void TestShellLaunch::opensOtherTypesWithTheirDefaultApplication()

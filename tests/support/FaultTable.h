@@ -78,6 +78,13 @@ struct FaultCase {
     bool complete;
 };
 
+// A fault the download gets past: everything as without it.
+inline FaultCase getsPast(const QByteArray &name, const QString &mode, const sim::Faults &faults)
+{
+    return {name,    mode, faultUnit(), faults,     {},         0u,
+            "01 88", true, complete(),  complete(), complete(), true};
+}
+
 // The faults as the plain read meets them; the fast read meets them the
 // same way, and also the rows of lineRateFaultCases.
 inline std::vector<FaultCase> faultCases(const FaultTexts &texts)
@@ -175,20 +182,8 @@ inline std::vector<FaultCase> faultCases(const FaultTexts &texts)
     // read: the download completes.
     sim::Faults noise;
     noise.afterEnqAnswer = {0x55, 0xAA, 0x13, 0x00, 0xFF, 0x06};
-    for (const char *mode : {"shots", "bfm"}) {
-        cases.push_back({"06 followed by noise, " + QByteArray(mode),
-                         mode,
-                         unit,
-                         noise,
-                         {},
-                         0u,
-                         "01 88",
-                         true,
-                         complete(),
-                         complete(),
-                         complete(),
-                         true});
-    }
+    for (const char *mode : {"shots", "bfm"})
+        cases.push_back(getsPast("06 followed by noise, " + QByteArray(mode), mode, noise));
     return cases;
 }
 
@@ -205,18 +200,8 @@ inline std::vector<FaultCase> lineRateFaultCases(const FaultTexts &texts)
     noise.afterEnqAnswer.assign(48, 0x55);
     noise.lineRate = true;
     for (const char *mode : {"shots", "bfm"}) {
-        cases.push_back({"06 followed by noise at the line's pace, " + QByteArray(mode),
-                         mode,
-                         faultUnit(),
-                         noise,
-                         {},
-                         0u,
-                         "01 88",
-                         true,
-                         complete(),
-                         complete(),
-                         complete(),
-                         true});
+        cases.push_back(
+            getsPast("06 followed by noise at the line's pace, " + QByteArray(mode), mode, noise));
     }
     sim::Faults ackGarbage;
     ackGarbage.garbage.assign(31, 0x1F);
