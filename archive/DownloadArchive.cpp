@@ -659,7 +659,7 @@ ReadResult DownloadArchive::read(const QString &folder)
         record.memory = *memory;
     if (arrived)
         record.arrived = QBitArray::fromBits(arrived->constData(), kMemoryBytes);
-    result.sourceWhole = framesWhole;
+    result.sourceWhole = framesWhole && memory && arrived;
 
     const auto kept = [&](const QString &name) -> std::optional<QByteArray> {
         if (name.isEmpty())

@@ -69,8 +69,9 @@ struct ReadResult {
     QString damage; // empty: every part is whole; otherwise the first problem
     QList<DamagedPart> damagedParts;
     bool verifiable = true; // false: written before the manifest
-    // record.json and frames.json read whole: the download can be rebuilt
-    // from its frames, whatever else is damaged.
+    // The record, its frames and its memory image read whole: the download
+    // can be rebuilt from its frames and checked against the image, whatever
+    // else (a kept copy of a file) is damaged.
     bool sourceWhole = false;
     bool ok() const { return damage.isEmpty(); }
 };

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -564,20 +565,27 @@ void TestArchive::foldersOfAKilledWriterAreCleanedUp()
         archive.write(big);
         ::_exit(0);
     }
+    // Whatever happens, the writer does not outlive the test.
+    const auto reap = qScopeGuard([writer] {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    });
     const auto temporaries = [&] {
         return QDir(root).entryList({".tmp-*"}, QDir::Dirs | QDir::Hidden);
     };
+    // Caught once it writes its parts (record.json first), its lock taken.
+    const auto writing = [&] {
+        const QStringList names = temporaries();
+        return !names.isEmpty() && QFileInfo::exists(root + '/' + names.first() + "/record.json");
+    };
     QElapsedTimer waited;
     waited.start();
-    while (temporaries().isEmpty() && waited.elapsed() < 30000)
+    while (!writing() && waited.elapsed() < 30000)
         QTest::qSleep(1);
     ::kill(writer, SIGSTOP);
     const QStringList left = temporaries();
-    if (left.isEmpty()) {
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
+    if (left.isEmpty())
         QSKIP("the writer finished before it could be caught");
-    }
     QCOMPARE(archive.list().entries.size(), 1); // the live writer's folder stays
     QCOMPARE(temporaries(), left);
 

@@ -69,23 +69,26 @@ bool copyFolder(const QString &from, const QString &to)
     return true;
 }
 
-// One received frame's bytes in frames.json changed: a block's byte at the
-// offset, in a frame of 32 bytes or more.
-QByteArray withReceivedByteChanged(QByteArray frames, int offset)
+// A byte of the unit's answer changed in frames.json: in the third whole
+// block received (the first string's, every frame that holds it) the high
+// byte of the first velocity one up, so that 301.2 fps reads as 1204.8.
+QByteArray withVelocityChanged(QByteArray frames)
 {
-    qsizetype at = 0;
-    for (;;) {
-        at = frames.indexOf("\"bytes\":\"", at);
-        if (at < 0)
-            return frames;
+    QByteArray block;
+    int blocks = 0;
+    for (qsizetype at = 0; (at = frames.indexOf("\"bytes\":\"", at)) >= 0;) {
         at += 9;
         const qsizetype end = frames.indexOf('"', at);
-        if (end - at >= 32 * 3 - 1 && frames.mid(end, 30).contains("received")) {
-            const qsizetype digit = at + offset * 3;
-            frames[digit] = frames[digit] == '0' ? '1' : '0';
-            return frames;
+        if (end - at < 32 * 3 - 1 || !frames.mid(end, 30).contains("received"))
+            continue;
+        if (block.isEmpty() && blocks++ == 2)
+            block = frames.mid(at, end - at);
+        if (!block.isEmpty() && frames.mid(at, end - at) == block) {
+            const qsizetype digit = at + 1 * 3 + 1; // the low digit of byte 1
+            frames[digit] = frames[digit] == 'F' ? '0' : char(frames[digit] + 1);
         }
     }
+    return frames;
 }
 
 QStringList archivedFolders(const ScopedWorkDir &work)
@@ -134,13 +137,13 @@ private slots:
         const QString folder = archivedFolders(work).value(0);
         m_keptFolder = m_kept.filePath(QFileInfo(folder).fileName());
         QVERIFY(copyFolder(folder, m_keptFolder));
-        for (const QString &name : {"shots.txt", "shots.log", "out.csv"})
+        for (const QString &name : QStringList{"shots.txt", "shots.log", "out.csv"})
             QVERIFY(QFile::copy(work.filePath(name), m_kept.filePath(name)));
     }
 
     // Each part of the kept download tampered with in each way: history
     // lists it as damaged, naming the part; reprocess stops when the source
-    // (record.json, frames.json) is damaged, and otherwise rebuilds from the
+    // (record.json, frames.json, the memory image) is damaged, and otherwise rebuilds from the
     // frames, says what was damaged and writes the files of the time.
     void tamperedPartsAreFoundByHistoryAndReprocess_data()
     {
@@ -149,9 +152,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
         const QStringList ways{"byte changed", "cut", "emptied", "a link", "a pipe"};
-        for (const QString &part : {"record.json", "frames.json", "memory.bin", "arrived.bin",
-                                    "Quorvel.ini", "shots.txt", "shots.log", "csv/out.csv"}) {
-            const bool source = part == "record.json" || part == "frames.json";
+        for (const QString &part :
+             QStringList{"record.json", "frames.json", "memory.bin", "arrived.bin", "Quorvel.ini",
+                         "shots.txt", "shots.log", "csv/out.csv"}) {
+            const bool source =
+                part == "record.json" || part == "frames.json" || part.endsWith(".bin");
             const bool rebuilt =
                 part.endsWith(".txt") || part.endsWith(".log") || part.endsWith(".csv");
             for (const QString &how : ways)
@@ -183,7 +188,8 @@ private slots:
             changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
             writeBytes(path, changed);
         } else if (how == "cut") {
-            writeBytes(path, bytes.left(part.endsWith(".log") ? 10 : 50));
+            // As a log cut to 10 bytes, a CSV file to 50.
+            writeBytes(path, bytes.left(qMin(part.endsWith(".log") ? 10 : 50, bytes.size() / 2)));
         } else if (how == "emptied") {
             writeBytes(path, QByteArray());
         } else if (how == "a link") {
@@ -194,7 +200,7 @@ private slots:
             QVERIFY(QFile::remove(path));
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else {
-            const QByteArray edited = withReceivedByteChanged(bytes, 20);
+            const QByteArray edited = withVelocityChanged(bytes);
             QVERIFY(edited != bytes);
             writeBytes(path, edited);
         }
@@ -215,7 +221,7 @@ private slots:
             QVERIFY(QDir(again).isEmpty());
             return;
         }
-        for (const QString &name : {"shots.txt", "shots.log", "out.csv"})
+        for (const QString &name : QStringList{"shots.txt", "shots.log", "out.csv"})
             QCOMPARE(readBytes(QDir(again).filePath(name)), readBytes(m_kept.filePath(name)));
     }
 
@@ -228,7 +234,7 @@ private slots:
         archive::ReadResult read = archive::DownloadArchive::read(m_keptFolder);
         QVERIFY2(read.ok(), qPrintable(read.damage));
         QByteArray frames = archive::framesJson(read.record.frames);
-        frames = withReceivedByteChanged(frames, 20);
+        frames = withVelocityChanged(frames);
         QCOMPARE(archive::parseFramesJson(frames, read.record.frames), QString());
         const archive::WriteResult forged =
             archive::DownloadArchive(home.filePath("downloads")).write(read.record);
@@ -238,9 +244,9 @@ private slots:
         const QString again = home.filePath("again");
         const ProgramRun reprocess = quorvel({"reprocess", forged.folder, "--into", again});
         QCOMPARE(reprocess.status, 1);
-        QVERIFY2(reprocess.err.contains("rebuilt from the frames differs from the copy kept, at "
-                                        "line ") ||
-                     reprocess.err.contains("does not fit this program's download"),
+        QVERIFY2(reprocess.err.contains("shots.txt rebuilt from the frames differs from the copy "
+                                        "kept, at line 6: kept \"Shot #001 -  301.2 FPS\", "
+                                        "rebuilt \"Shot #001 - 1204.8 FPS\""),
                  qPrintable(reprocess.err));
         QVERIFY(QDir(again).isEmpty());
         QCOMPARE(reprocess.out, QString()); // no record lines presented as the result
