@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -290,8 +294,22 @@ QString checkRecord(const DownloadRecord &record)
 
 // A part of a folder: a regular file of a sensible size, not a link. nullopt
 // with the reason in problem otherwise, the part called name there.
+// What a file is on disk: its device, inode, type, size and the times of its
+// last change. Any write, cut, replacement or rename over it changes it.
+QString stampOf(const struct stat &info)
+{
+    return QString::asprintf(
+        "%llx:%llx:%o:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(info.st_dev),
+        static_cast<unsigned long long>(info.st_ino), unsigned(info.st_mode & S_IFMT),
+        static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+        info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
+}
+
+// The stamps of the parts read, by name, as they were when read.
+using Stamps = QList<QPair<QString, QString>>;
+
 std::optional<QByteArray> readPart(int folder, const QString &leaf, QString &problem,
-                                   const QString &name)
+                                   const QString &name, Stamps *stamps = nullptr)
 {
     Descriptor fd(::openat(folder, encoded(leaf).constData(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -310,6 +328,9 @@ std::optional<QByteArray> readPart(int folder, const QString &leaf, QString &pro
         problem = QStringLiteral("%1 is too large (%2 bytes)").arg(name).arg(info.st_size);
         return std::nullopt;
     }
+    // Taken before the bytes are read: a change meanwhile changes the stamp.
+    if (stamps)
+        stamps->append({name, stampOf(info)});
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -326,11 +347,6 @@ std::optional<QByteArray> readPart(int folder, const QString &leaf, QString &pro
     }
     bytes.truncate(done);
     return bytes;
-}
-
-std::optional<QByteArray> readPart(int folder, const QString &name, QString &problem)
-{
-    return readPart(folder, name, problem, name);
 }
 
 // What a damaged folder's name still tells: when and what.
@@ -561,7 +577,10 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
     return {placed, QString()};
 }
 
-ReadResult DownloadArchive::read(const QString &folder)
+namespace
+{
+
+ReadResult readFolder(const QString &folder, Stamps *stamps)
 {
     ReadResult result;
     Descriptor fd(
@@ -573,8 +592,9 @@ ReadResult DownloadArchive::read(const QString &folder)
     }
     DownloadRecord &record = result.record;
     QString &damage = result.damage;
+    const QString recordName = QStringLiteral("record.json");
     const std::optional<QByteArray> json =
-        readPart(fd.get(), QStringLiteral("record.json"), damage);
+        readPart(fd.get(), recordName, damage, recordName, stamps);
     if (!json) {
         if (damage == QLatin1String("record.json is missing"))
             damage = QStringLiteral("not a Quorvel download (no record.json)");
@@ -611,7 +631,7 @@ ReadResult DownloadArchive::read(const QString &folder)
             leaf = name.mid(kCsvFolder.size() + 1);
         }
         QString problem;
-        std::optional<QByteArray> bytes = readPart(in, leaf, problem, name);
+        std::optional<QByteArray> bytes = readPart(in, leaf, problem, name, stamps);
         if (!bytes)
             return fail(name, problem);
         return bytes;
@@ -684,11 +704,11 @@ ReadResult DownloadArchive::read(const QString &folder)
     return result;
 }
 
-ArchiveEntry DownloadArchive::entry(const QString &folder)
+ArchiveEntry entryOf(const QString &folder, Stamps *stamps)
 {
     ArchiveEntry entry;
     entry.folder = folder;
-    const ReadResult read = DownloadArchive::read(folder);
+    const ReadResult read = readFolder(folder, stamps);
     entry.verifiable = read.verifiable;
     if (!read.ok()) {
         entry.damage = read.damage;
@@ -705,6 +725,143 @@ ArchiveEntry DownloadArchive::entry(const QString &folder)
     if (!read.verifiable)
         entry.summary += QStringLiteral(", not verifiable");
     return entry;
+}
+
+// The downloads found whole and checked, by folder name, with the stamps of
+// their parts as they were checked: a download whose parts all have the
+// same stamps still is what was checked, and is not read and hashed again.
+// Kept in the root as ".verified.json"; anything odd in it counts as nothing.
+class VerifiedCache
+{
+public:
+    explicit VerifiedCache(const QString &root) : m_path(root + QStringLiteral("/.verified.json"))
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestPart)
+            return;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        if (object.value(QLatin1String("version")).toInt() == kVersion)
+            m_entries = object.value(QLatin1String("entries")).toObject();
+    }
+
+    // The entry of the folder when its parts are as they were checked.
+    std::optional<ArchiveEntry> find(const QString &root, const QString &name) const
+    {
+        const QJsonObject cached = m_entries.value(name).toObject();
+        const QJsonArray stamps = cached.value(QLatin1String("stamps")).toArray();
+        if (stamps.isEmpty())
+            return std::nullopt;
+        const QString folder = root + QLatin1Char('/') + name;
+        for (const QJsonValue &stamp : stamps) {
+            const QJsonArray pair = stamp.toArray();
+            struct stat info;
+            if (pair.size() != 2 ||
+                ::lstat(encoded(folder + QLatin1Char('/') + pair.at(0).toString()).constData(),
+                        &info) != 0 ||
+                stampOf(info) != pair.at(1).toString())
+                return std::nullopt;
+        }
+        ArchiveEntry entry;
+        entry.folder = folder;
+        entry.startedUtc = QDateTime::fromString(
+            cached.value(QLatin1String("started_utc")).toString(), Qt::ISODateWithMs);
+        entry.kind = cached.value(QLatin1String("kind")).toString();
+        entry.complete = cached.value(QLatin1String("complete")).toBool();
+        entry.summary = cached.value(QLatin1String("summary")).toString();
+        const auto number = [&](const char *key) {
+            const QJsonValue value = cached.value(QLatin1String(key));
+            return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+        };
+        if (const auto n = number("strings"))
+            entry.strings = int(*n);
+        if (const auto n = number("shots"))
+            entry.shots = int(*n);
+        if (const auto n = number("samples"))
+            entry.samples = int(*n);
+        entry.peakLb = number("peak_lb");
+        if (cached.value(QLatin1String("csv")).isString())
+            entry.csvFile =
+                folder + QLatin1Char('/') + cached.value(QLatin1String("csv")).toString();
+        if (!entry.startedUtc.isValid() || entry.kind.isEmpty())
+            return std::nullopt;
+        return entry;
+    }
+
+    // Keeps a download found whole, or forgets one that is not.
+    void keep(const QString &name, const ArchiveEntry &entry, const Stamps &stamps)
+    {
+        const auto optional = [](const auto &value) {
+            return value ? QJsonValue(*value) : QJsonValue();
+        };
+        if (entry.isDamaged() || !entry.verifiable) {
+            m_changed |= m_entries.contains(name);
+            m_entries.remove(name);
+            return;
+        }
+        QJsonArray stampList;
+        for (const auto &[part, stamp] : stamps)
+            stampList.append(QJsonArray{part, stamp});
+        const QString prefix = entry.folder + QLatin1Char('/');
+        m_entries.insert(name,
+                         QJsonObject{
+                             {"stamps", stampList},
+                             {"started_utc", entry.startedUtc.toUTC().toString(Qt::ISODateWithMs)},
+                             {"kind", entry.kind},
+                             {"complete", entry.complete},
+                             {"summary", entry.summary},
+                             {"strings", optional(entry.strings)},
+                             {"shots", optional(entry.shots)},
+                             {"samples", optional(entry.samples)},
+                             {"peak_lb", optional(entry.peakLb)},
+                             {"csv", entry.csvFile.startsWith(prefix)
+                                         ? QJsonValue(entry.csvFile.mid(prefix.size()))
+                                         : QJsonValue()},
+                         });
+        m_changed = true;
+    }
+
+    // Forgets the folders that are gone.
+    void keepOnly(const QStringList &names)
+    {
+        for (const QString &name : m_entries.keys()) {
+            if (!names.contains(name)) {
+                m_entries.remove(name);
+                m_changed = true;
+            }
+        }
+    }
+
+    // Best effort: an archive that cannot be written is still listed.
+    void save() const
+    {
+        if (!m_changed)
+            return;
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(QJsonDocument(QJsonObject{{"version", kVersion}, {"entries", m_entries}})
+                           .toJson(QJsonDocument::Compact));
+            file.commit();
+        }
+    }
+
+private:
+    static constexpr int kVersion = 1;
+    QString m_path;
+    QJsonObject m_entries;
+    bool m_changed = false;
+};
+
+} // namespace
+
+ReadResult DownloadArchive::read(const QString &folder)
+{
+    return readFolder(folder, nullptr);
+}
+
+ArchiveEntry DownloadArchive::entry(const QString &folder)
+{
+    return entryOf(folder, nullptr);
 }
 
 ListResult DownloadArchive::list() const
@@ -749,8 +906,18 @@ ListResult DownloadArchive::list() const
             QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(error));
         return result;
     }
-    for (const QString &name : std::as_const(names))
-        result.entries.append(entry(m_root + QLatin1Char('/') + name));
+    VerifiedCache verified(m_root);
+    for (const QString &name : std::as_const(names)) {
+        if (std::optional<ArchiveEntry> cached = verified.find(m_root, name)) {
+            result.entries.append(*cached);
+            continue;
+        }
+        Stamps stamps;
+        result.entries.append(entryOf(m_root + QLatin1Char('/') + name, &stamps));
+        verified.keep(name, result.entries.last(), stamps);
+    }
+    verified.keepOnly(names);
+    verified.save();
     // Newest first; folders of unknown time last, by name.
     std::sort(result.entries.begin(), result.entries.end(),
               [](const ArchiveEntry &a, const ArchiveEntry &b) {

@@ -1,7 +1,8 @@
 // Listing a large archive: 2,000 downloads (shots and bow force, alternating)
-// written once, then listed as "Quorvel history" lists them, every part of
-// every download read and checked against its manifest. The first list reads
-// the files from the disk; the warm ones, timed, find them in the page cache.
+// written once, then listed as "Quorvel history" lists them. The first list
+// reads every part of every download and checks it against its manifest;
+// the warm ones, timed, find each part as it was checked (its stamp
+// unchanged) and read only what they must.
 //
 //   build/bench/bench_history [--count N] [--runs N]   (defaults: 2000 downloads, 5 runs)
 //

@@ -436,6 +436,9 @@ private slots:
         const QString earlier = archive.write(demoRecord("bfm", kMorning.addSecs(-60))).folder;
         const QString damaged = archive.write(demoRecord("shots", kMorning)).folder;
         const QString later = archive.write(demoRecord("bfm", kMorning.addSecs(60))).folder;
+        // Listed whole first, so that what was found whole is remembered.
+        QCOMPARE(archive.list().entries.size(), 3);
+        QVERIFY(!archive.list().entries[1].isDamaged());
         kDamages[damage].apply(damaged);
 
         const QList<archive::ArchiveEntry> entries = archive.list().entries;
@@ -600,7 +603,7 @@ void TestArchive::foldersOfAKilledWriterAreCleanedUp()
     const archive::ListResult listed = archive.list();
     QCOMPARE(listed.error, QString());
     QCOMPARE(listed.entries.size(), 1);
-    QCOMPARE(everythingIn(root), QStringList({"20261217T084412Z-bfm"}));
+    QCOMPARE(everythingIn(root), QStringList({".verified.json", "20261217T084412Z-bfm"}));
 }
 
 // A settings file too large to keep is kept as its size and SHA-256, and the

@@ -180,6 +180,11 @@ private slots:
         const QString folder =
             home.filePath("quorvel/downloads/" + QFileInfo(m_keptFolder).fileName());
         QVERIFY(copyFolder(m_keptFolder, folder));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home.path());
+        // Listed whole before, so that a remembered check is put to the test.
+        const ProgramRun before = quorvel({"history", "--json"}, environment);
+        QVERIFY(before.out.contains("\"damaged\": null"));
         const QString path = folder + '/' + part;
         const QByteArray bytes = readBytes(path);
         QVERIFY(!bytes.isEmpty());
@@ -205,8 +210,6 @@ private slots:
             writeBytes(path, edited);
         }
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", home.path());
         const ProgramRun history = quorvel({"history", "--json"}, environment);
         QCOMPARE(history.status, 0);
         const QJsonObject entry =
