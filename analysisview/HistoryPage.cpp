@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -197,7 +196,11 @@ void CAnalysisWnd::RefreshHistory()
         ->setText(QStringLiteral("Kept in %1").arg(QDir::toNativeSeparators(archive.root())));
     m_ctlHistory->clear();
     const QColor greyed = palette().color(QPalette::Disabled, QPalette::Text);
-    for (const archive::ArchiveEntry &entry : archive.list()) {
+    const archive::ListResult listed = archive.list();
+    if (!listed.ok())
+        findChild<QLabel *>(QStringLiteral("historyPlace"))
+            ->setText(QStringLiteral("The archive cannot be read: %1").arg(listed.error));
+    for (const archive::ArchiveEntry &entry : listed.entries) {
         auto *item = new QTreeWidgetItem(m_ctlHistory);
         item->setText(HistoryStarted, localTime(entry.startedUtc));
         item->setText(HistoryKind, kindName(entry.kind));
@@ -304,12 +307,8 @@ bool CAnalysisWnd::ExportArchived(const QString &folder, const QString &target)
     const QList<archive::WrittenFile> files = archive::writtenFiles(read.record);
     if (files.isEmpty())
         return tell(QStringLiteral("The download wrote no files."));
-    const QDir into(target);
-    QStringList existing;
-    for (const archive::WrittenFile &file : files) {
-        if (QFileInfo::exists(into.filePath(file.name)))
-            existing << file.name;
-    }
+    // A link counts as there: it is replaced, never written through.
+    const QStringList existing = archive::existingNames(target, files);
     if (!existing.isEmpty()) {
         const QString text =
             existing.size() == 1
@@ -320,12 +319,17 @@ bool CAnalysisWnd::ExportArchived(const QString &folder, const QString &target)
                 platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
             return false;
     }
+    const archive::ExportResult exported = archive::exportFiles(target, files, !existing.isEmpty());
+    if (!exported.ok())
+        return tell(exported.error);
     for (const archive::WrittenFile &file : files) {
-        QSaveFile out(into.filePath(file.name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() ||
-            !out.commit())
-            return tell(QStringLiteral("%1 cannot be written: %2")
-                            .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));
+        if (!file.writtenAs.isEmpty())
+            platform::WindowMessageBox(
+                this,
+                QStringLiteral("The CSV file %1 was written as %2, beside the report and the log "
+                               "of the same name.")
+                    .arg(file.writtenAs, file.name),
+                windowTitle(), platform::MB_OK | platform::MB_ICONINFORMATION);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/DownloadArchiving.h"
 
+#include "app/IniFile.h"
 #include "archive/DownloadArchive.h"
 #include "download/DownloadHost.h"
 #include "download/DownloadSession.h"
@@ -9,9 +10,11 @@
 #include "platform/LocalTime.h"
 #include "serial/SerialException.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace
 {
@@ -33,10 +36,62 @@ QString settingText(int value)
 
 } // namespace
 
-bool ArchiveEnabled(const DownloadHost &host)
+bool ArchiveEnabled()
 {
-    return host.Setting("General", "Archive", 1) != 0;
+    const std::optional<std::string> value = CIniFile::LookupText("General", "Archive");
+    if (!value)
+        return true;
+    const QString word = QString::fromStdString(*value).toLower();
+    if (word == QLatin1String("0") || word == QLatin1String("false") ||
+        word == QLatin1String("no") || word == QLatin1String("off"))
+        return false;
+    if (word == QLatin1String("1") || word == QLatin1String("true") ||
+        word == QLatin1String("yes") || word == QLatin1String("on"))
+        return true;
+    // A setting that means neither keeps the archive on: losing a download's
+    // record is worse than keeping one too many. Said once a run.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr,
+                     "Quorvel: [General] Archive=%s in the settings file is neither 0/1, "
+                     "false/true, no/yes nor off/on; the archive stays on\n",
+                     value->c_str());
+    }
+    return true;
 }
+
+namespace
+{
+
+// The settings file that lookups read, kept whole when the archive can keep
+// it, as its size and SHA-256 otherwise.
+void keepSettingsFile(archive::DownloadRecord &record)
+{
+    const std::optional<std::string> path = CIniFile::LookupFileRead();
+    if (!path)
+        return;
+    QFile settings(QString::fromStdString(*path));
+    if (!settings.open(QIODevice::ReadOnly))
+        return;
+    record.settingsPath = settings.fileName();
+    if (settings.size() <= archive::kLargestPart) {
+        record.settingsFile = settings.read(archive::kLargestPart);
+        return;
+    }
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    while (!settings.atEnd()) {
+        const QByteArray chunk = settings.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        sha.addData(chunk);
+        size += chunk.size();
+    }
+    record.settingsNotKept = archive::FileDigest{size, sha.result()};
+}
+
+} // namespace
 
 CDownloadArchiving::CDownloadArchiving(DownloadSession &session, const DownloadHost &host)
     : m_session(session), m_host(host), m_pRecorder(std::make_unique<LinkRecorder>()),
@@ -102,7 +157,7 @@ void CDownloadArchiving::setWaitCursor(bool shown)
 QString CDownloadArchiving::Finish(const QString &port)
 {
     Restore();
-    if (!m_pRecorder->gotAnswer() || !ArchiveEnabled(m_host) || !m_session.m_pBuffer)
+    if (!m_pRecorder->gotAnswer() || !ArchiveEnabled() || !m_session.m_pBuffer)
         return QString();
 
     const bool shots = m_session.m_nMode == MODE_SHOTS;
@@ -112,9 +167,7 @@ QString CDownloadArchiving::Finish(const QString &port)
     record.localTimes = m_localTimes;
     record.port = port;
     record.programVersion = QStringLiteral(QUORVEL_VERSION);
-    QFile settings(QDir::current().absoluteFilePath(QStringLiteral("Quorvel.ini")));
-    if (QFileInfo(settings).isFile() && settings.open(QIODevice::ReadOnly))
-        record.settingsFile = settings.readAll();
+    keepSettingsFile(record);
     record.settings = {
         {QStringLiteral("General/EE_READ_TIMER"), settingText(int(m_session.m_nReadWait))},
         {QStringLiteral("General/FastRead"), settingText(m_session.m_bFastRead ? 1 : 0)},

@@ -5,7 +5,8 @@
 // which bytes of it arrived, the exchange with its times, the settings in
 // force, the port, the program's version, the local times the files were
 // dated with, the boxes shown, and the report, log and CSV file as written.
-// "Archive=0" in section General of Quorvel.ini turns it off.
+// "Archive=0" (or false, no, off) in section General of Quorvel.ini turns it
+// off. The settings file kept is the one the settings were read from.
 //
 // While it exists it watches the session's line, the local time and the
 // boxes; Finish() writes the record once the download is over.
@@ -61,5 +62,7 @@ private:
     bool m_bRestored = false;
 };
 
-// The archive's setting: on unless "Archive=0" in section General.
-bool ArchiveEnabled(const DownloadHost &host);
+// The archive's setting: off for "Archive=" 0, false, no or off in section
+// General (any case); on for 1, true, yes, on or no setting; anything else
+// keeps it on and says so once on standard error.
+bool ArchiveEnabled();

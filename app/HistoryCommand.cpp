@@ -19,9 +19,12 @@ const char kHistoryUsage[] =
     "\n"
     "Lists the downloads kept in the archive ($XDG_DATA_HOME/quorvel/downloads,\n"
     "or ~/.local/share/quorvel/downloads), newest first: the local time each\n"
-    "started, its kind, what it brought in and its folder. A folder that cannot\n"
-    "be read is listed as damaged with the reason. --json prints an array of\n"
-    "objects with the same keys for every download.\n";
+    "started, its kind, what it brought in and its folder. Every part of a\n"
+    "download is checked against the size and SHA-256 its record lists; a folder\n"
+    "that does not read whole is listed as damaged with the part and the reason,\n"
+    "one kept before the check existed as not verifiable. --json prints an array\n"
+    "of objects with the same keys for every download. An archive that cannot be\n"
+    "read ends with the reason and status 1.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -56,6 +59,7 @@ QJsonObject jsonOf(const archive::ArchiveEntry &entry)
         {"peak_lb", orNull(entry.peakLb)},
         {"csv", orNull(entry.csvFile)},
         {"damaged", orNull(entry.damage)},
+        {"verifiable", entry.verifiable},
     };
 }
 
@@ -98,7 +102,12 @@ int history(const QStringList &arguments)
         json = true;
     }
     const archive::DownloadArchive archive;
-    const QList<archive::ArchiveEntry> entries = archive.list();
+    const archive::ListResult listed = archive.list();
+    if (!listed.ok()) {
+        print(stderr, QStringLiteral("Quorvel: %1\n").arg(listed.error));
+        return Incomplete;
+    }
+    const QList<archive::ArchiveEntry> &entries = listed.entries;
     if (json) {
         QJsonArray array;
         for (const archive::ArchiveEntry &entry : entries)

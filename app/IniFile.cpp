@@ -3,88 +3,84 @@
 #include "platform/PathSplit.h"
 #include "platform/ProfileReader.h"
 
-#include <cstring>
-#include <optional>
-#include <string>
+#include <cstdlib>
+#include <memory>
 #include <unistd.h>
-#include <utility>
 
 CIniFile *g_pIniFile = nullptr;
 
 namespace
 {
 
-// The working directory with a separator appended must fit the 256-byte
-// directory part, so at most 254 characters are taken. A longer one counts as
-// unavailable, as if it could not be determined: the file is then looked for
-// under its bare name in the user's configuration directory, rather than
-// through a truncated path that would name some other directory.
-constexpr std::size_t kMaxWorkingDirectory = 254;
-
+// The working directory, however long; nothing when it cannot be determined
+// (removed, or a folder on the way that cannot be read).
 std::optional<std::string> workingDirectory()
 {
-    char buffer[kMaxWorkingDirectory + 1];
-    if (!::getcwd(buffer, sizeof buffer))
-        return std::nullopt; // removed, unreadable or longer than the limit
-    return std::string(buffer);
-}
-
-template <std::size_t N> bool fits(const std::string &text)
-{
-    return text.size() < N;
-}
-
-template <std::size_t N> void copyField(char (&field)[N], const std::string &text)
-{
-    std::memcpy(field, text.c_str(), text.size() + 1); // callers checked fits<N>
+    const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    if (!path)
+        return std::nullopt;
+    return std::string(path.get());
 }
 
 } // namespace
 
 CIniFile::CIniFile(const char *fileName)
 {
-    m_szPath[0] = m_szDrive[0] = m_szDir[0] = m_szFname[0] = m_szExt[0] = '\0';
-
     const platform::PathParts name = platform::splitPath(fileName ? fileName : "");
     platform::PathParts working;
     if (const auto directory = workingDirectory())
         working = platform::splitPath(*directory + '/');
 
-    // A path that does not fit is composed as if the working directory were
-    // unavailable; when even the name alone does not fit, the path stays
-    // empty and every lookup gives its default.
-    const platform::PathParts none;
-    for (const platform::PathParts *fallback : {&std::as_const(working), &none}) {
-        const std::string &drive = name.drive.empty() ? fallback->drive : name.drive;
-        const std::string &dir = name.dir.empty() ? fallback->dir : name.dir;
-        const std::string path = drive + dir + name.fname + name.ext;
-        if (fits<sizeof m_szDrive>(drive) && fits<sizeof m_szDir>(dir) &&
-            fits<sizeof m_szFname>(name.fname) && fits<sizeof m_szExt>(name.ext) &&
-            fits<sizeof m_szPath>(path)) {
-            copyField(m_szDrive, drive);
-            copyField(m_szDir, dir);
-            copyField(m_szFname, name.fname);
-            copyField(m_szExt, name.ext);
-            copyField(m_szPath, path);
-            platform::lowerCaseAscii(m_szPath);
-            return;
-        }
-    }
+    m_szDrive = name.drive.empty() ? working.drive : name.drive;
+    m_szDir = name.dir.empty() ? working.dir : name.dir;
+    m_szFname = name.fname;
+    m_szExt = name.ext;
+    m_szPath = m_szDrive + m_szDir + m_szFname + m_szExt;
+    platform::lowerCaseAscii(m_szPath.data());
 }
 
 CIniFile::~CIniFile() = default;
 
+namespace
+{
+
+// m_szPath is the lower-cased form; on a file system that tells case apart
+// the file is read from the working directory as it really is named,
+// composed from the parts, and only the file's own name is matched without
+// regard to case.
+std::string partsPath(const CIniFile &ini)
+{
+    return ini.m_szDrive + ini.m_szDir + ini.m_szFname + ini.m_szExt;
+}
+
+} // namespace
+
 int CIniFile::GetInt(const char *section, const char *key, int defaultValue) const
 {
-    // m_szPath is the lower-cased form; on a file system that tells case
-    // apart the file is read from the working directory as it really is
-    // named, composed from the parts, and only the file's own name is matched
-    // without regard to case.
-    const std::string path = std::string(m_szDrive) + m_szDir + m_szFname + m_szExt;
-    return platform::GetPrivateProfileIntA(section, key, defaultValue, path.c_str());
+    return platform::GetPrivateProfileIntA(section, key, defaultValue, partsPath(*this).c_str());
+}
+
+std::optional<std::string> CIniFile::GetText(const char *section, const char *key) const
+{
+    return platform::GetPrivateProfileText(section, key, partsPath(*this).c_str());
+}
+
+std::optional<std::string> CIniFile::FileRead() const
+{
+    return platform::profileFileOf(partsPath(*this).c_str());
 }
 
 int CIniFile::Lookup(const char *section, const char *key, int defaultValue)
 {
     return g_pIniFile ? g_pIniFile->GetInt(section, key, defaultValue) : defaultValue;
+}
+
+std::optional<std::string> CIniFile::LookupText(const char *section, const char *key)
+{
+    return g_pIniFile ? g_pIniFile->GetText(section, key) : std::nullopt;
+}
+
+std::optional<std::string> CIniFile::LookupFileRead()
+{
+    return g_pIniFile ? g_pIniFile->FileRead() : std::nullopt;
 }

@@ -4,6 +4,9 @@
 // working directory at the moment the object is made, and every lookup then
 // reads the file as it stands.
 
+#include <optional>
+#include <string>
+
 class CIniFile
 {
 public:
@@ -16,17 +19,26 @@ public:
     // The key's value in the section, or the default when the file, the
     // section or the key does not exist.
     int GetInt(const char *section, const char *key, int defaultValue) const;
+    // The key's value as written; nothing when the file, the section or the
+    // key does not exist.
+    std::optional<std::string> GetText(const char *section, const char *key) const;
+    // The file that lookups read now, as it is named on disk; nothing when
+    // there is none.
+    std::optional<std::string> FileRead() const;
 
-    // The lookup the rest of the program uses: through g_pIniFile, or the
-    // default while no settings object exists.
+    // The lookups the rest of the program uses: through g_pIniFile, or the
+    // default (nothing) while no settings object exists.
     static int Lookup(const char *section, const char *key, int defaultValue);
+    static std::optional<std::string> LookupText(const char *section, const char *key);
+    static std::optional<std::string> LookupFileRead();
 
-    char m_szPath[260]; // the full path, lower case
-    char m_szDrive[4];  // the parts it is composed of, as they are; lookups
-                        // read the file they name
-    char m_szDir[256];
-    char m_szFname[256];
-    char m_szExt[256];
+    // Paths on Linux are longer than the 260 bytes of the original fixed
+    // fields, so these hold as much as the path needs.
+    std::string m_szPath;  // the full path, lower case
+    std::string m_szDrive; // the parts it is composed of, as they are; lookups
+    std::string m_szDir;   // read the file they name
+    std::string m_szFname;
+    std::string m_szExt;
 };
 
 // The one settings object, owned by the main dialog; null before it is made

@@ -8,12 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -26,8 +34,6 @@ namespace
 {
 
 constexpr int kArrivedBytes = kMemoryBytes / 8;
-// No part of a download comes near this; a bigger file is not one of ours.
-constexpr qint64 kLargestPart = 64 * 1024 * 1024;
 
 const QString kCsvFolder = QStringLiteral("csv");
 
@@ -50,7 +56,17 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
+    // Hands the descriptor over to the caller.
+    int release() { return std::exchange(m_fd, -1); }
     bool valid() const { return m_fd >= 0; }
     // Closes it, telling whether the close went well.
     bool reset()
@@ -136,54 +152,90 @@ QString syncAll(std::vector<UnsyncedFile> &unsynced)
     return QString();
 }
 
-// Every part of the record into the (new, empty) folder.
+// Every part of the record into the (new, empty) folder: record.json with
+// its manifest, then the parts it lists.
 QString writeParts(int folder, const QString &shown, const DownloadRecord &record)
 {
-    const RecordFiles files = filesOf(record);
-    const QByteArray arrived = QByteArray(record.arrived.bits(), kArrivedBytes);
-    const QList<WrittenFile> parts{
-        {QStringLiteral("record.json"), recordJson(record)},
-        {QStringLiteral("frames.json"), framesJson(record.frames)},
-        {QStringLiteral("memory.bin"), record.memory},
-        {QStringLiteral("arrived.bin"), arrived},
-    };
     std::vector<UnsyncedFile> unsynced;
-    for (const WrittenFile &part : parts) {
-        if (QString problem = writeFileAt(folder, shown, part.name, part.bytes, unsynced);
+    if (QString problem =
+            writeFileAt(folder, shown, QStringLiteral("record.json"), recordJson(record), unsynced);
+        !problem.isEmpty())
+        return problem;
+    const QString shownCsv = shown + QLatin1Char('/') + kCsvFolder;
+    Descriptor csvFolder;
+    for (const WrittenFile &part : partsOf(record)) {
+        int in = folder;
+        QString shownIn = shown;
+        QString name = part.name;
+        if (name.startsWith(kCsvFolder + QLatin1Char('/'))) {
+            if (!csvFolder.valid()) {
+                if (::mkdirat(folder, encoded(kCsvFolder).constData(), 0700) != 0)
+                    return QStringLiteral("cannot create %1: %2").arg(shownCsv, systemText(errno));
+                csvFolder = Descriptor(::openat(folder, encoded(kCsvFolder).constData(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!csvFolder.valid())
+                    return QStringLiteral("cannot open %1: %2").arg(shownCsv, systemText(errno));
+            }
+            in = csvFolder.get();
+            shownIn = shownCsv;
+            name = name.mid(kCsvFolder.size() + 1);
+        }
+        if (QString problem = writeFileAt(in, shownIn, name, part.bytes, unsynced);
             !problem.isEmpty())
             return problem;
     }
-    if (!files.settings.isEmpty()) {
-        if (QString problem =
-                writeFileAt(folder, shown, files.settings, record.settingsFile, unsynced);
-            !problem.isEmpty())
-            return problem;
-    }
-    for (const auto &[name, bytes] :
-         {std::pair{files.report, record.report}, std::pair{files.log, record.log}}) {
-        if (!bytes)
-            continue;
-        if (QString problem = writeFileAt(folder, shown, name, *bytes, unsynced);
-            !problem.isEmpty())
-            return problem;
-    }
-    if (record.csv) {
-        const QString shownCsv = shown + QLatin1Char('/') + kCsvFolder;
-        if (::mkdirat(folder, encoded(kCsvFolder).constData(), 0700) != 0)
-            return QStringLiteral("cannot create %1: %2").arg(shownCsv, systemText(errno));
-        Descriptor csvFolder(::openat(folder, encoded(kCsvFolder).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!csvFolder.valid())
-            return QStringLiteral("cannot open %1: %2").arg(shownCsv, systemText(errno));
-        if (QString problem =
-                writeFileAt(csvFolder.get(), shownCsv, files.csv, *record.csv, unsynced);
-            !problem.isEmpty())
-            return problem;
+    if (csvFolder.valid())
         unsynced.push_back({std::move(csvFolder), shownCsv});
-    }
     if (QString problem = syncAll(unsynced); !problem.isEmpty())
         return problem;
     return syncFolder(folder, shown);
+}
+
+// Makes a folder "<prefix>XXXXXX" in the root and locks it for as long as
+// the descriptor is open, so that no cleaning removes it meanwhile. A folder
+// that was removed between its making and the lock (taken for one left by a
+// dead process) is made again.
+QString makeLockedFolder(const QString &root, const QString &prefix, QByteArray &path,
+                         Descriptor &fd)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        path = encoded(root + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+        if (!::mkdtemp(path.data()))
+            return QStringLiteral("cannot create a folder in %1: %2").arg(root, systemText(errno));
+        fd = Descriptor(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid())
+            continue; // removed already
+        struct stat info;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &info) == 0 &&
+            info.st_nlink > 0)
+            return QString();
+        fd.reset();
+    }
+    return QStringLiteral("cannot create a folder in %1: it is removed as soon as it is made")
+        .arg(root);
+}
+
+// Removes the temporary and removing folders of writers that are gone: a
+// folder whose lock can be had is held by nobody. Best effort; what cannot
+// be removed now is tried again next time.
+void removeAbandoned(const QString &root)
+{
+    const QDir dir(root);
+    for (const QString &name :
+         dir.entryList({QStringLiteral(".tmp-*"), QStringLiteral(".removing-*")},
+                       QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        Descriptor fd(
+            ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            QDir(path).removeRecursively(); // the lock held until it is gone
+    }
+}
+
+QString noPlaceText()
+{
+    return QStringLiteral("there is no place for the archive: neither XDG_DATA_HOME nor HOME "
+                          "names a folder");
 }
 
 // Renames the written folder to the first free name of base, base-2,
@@ -228,18 +280,43 @@ QString checkRecord(const DownloadRecord &record)
             .arg(record.memory.size())
             .arg(record.arrived.size())
             .arg(kMemoryBytes);
+    if (!record.settingsFile.isEmpty() && record.settingsNotKept)
+        return QStringLiteral("the settings file is both kept and not kept");
+    for (const WrittenFile &part : partsOf(record)) {
+        if (part.bytes.size() > kLargestPart)
+            return QStringLiteral("%1 has %2 bytes, more than the %3 a part may have")
+                .arg(part.name)
+                .arg(part.bytes.size())
+                .arg(kLargestPart);
+    }
     return QString();
 }
 
 // A part of a folder: a regular file of a sensible size, not a link. nullopt
-// with the reason in problem otherwise.
-std::optional<QByteArray> readPart(int folder, const QString &name, QString &problem)
+// with the reason in problem otherwise, the part called name there.
+// What a file is on disk: its device, inode, type, size and the times of its
+// last change. Any write, cut, replacement or rename over it changes it.
+QString stampOf(const struct stat &info)
 {
-    Descriptor fd(::openat(folder, encoded(name).constData(),
+    return QString::asprintf(
+        "%llx:%llx:%o:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(info.st_dev),
+        static_cast<unsigned long long>(info.st_ino), unsigned(info.st_mode & S_IFMT),
+        static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+        info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
+}
+
+// The stamps of the parts read, by name, as they were when read.
+using Stamps = QList<QPair<QString, QString>>;
+
+std::optional<QByteArray> readPart(int folder, const QString &leaf, QString &problem,
+                                   const QString &name, Stamps *stamps = nullptr)
+{
+    Descriptor fd(::openat(folder, encoded(leaf).constData(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        problem = errno == ENOENT ? QStringLiteral("%1 is missing").arg(name)
-                                  : QStringLiteral("%1: %2").arg(name, systemText(errno));
+        problem = errno == ENOENT  ? QStringLiteral("%1 is missing").arg(name)
+                  : errno == ELOOP ? QStringLiteral("%1 is a link, not a file").arg(name)
+                                   : QStringLiteral("%1: %2").arg(name, systemText(errno));
         return std::nullopt;
     }
     struct stat info;
@@ -251,6 +328,9 @@ std::optional<QByteArray> readPart(int folder, const QString &name, QString &pro
         problem = QStringLiteral("%1 is too large (%2 bytes)").arg(name).arg(info.st_size);
         return std::nullopt;
     }
+    // Taken before the bytes are read: a change meanwhile changes the stamp.
+    if (stamps)
+        stamps->append({name, stampOf(info)});
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -327,8 +407,12 @@ QString archiveRoot()
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     // Relative paths are invalid there and to be ignored.
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            return QString(); // not "/": nobody's archive belongs there
+        dataHome = home + QStringLiteral("/.local/share");
+    }
     return QDir::cleanPath(dataHome + QStringLiteral("/quorvel/downloads"));
 }
 
@@ -337,18 +421,126 @@ QList<WrittenFile> writtenFiles(const DownloadRecord &record)
     const RecordFiles files = filesOf(record);
     QList<WrittenFile> written;
     if (record.report)
-        written.append({files.report, *record.report});
+        written.append({files.report, *record.report, QString()});
     if (record.log)
-        written.append({files.log, *record.log});
-    if (record.csv)
-        written.append({files.csv, *record.csv});
+        written.append({files.log, *record.log, QString()});
+    if (record.csv) {
+        WrittenFile csv{files.csv, *record.csv, QString()};
+        if (csv.name == record.kind + QLatin1String(".txt") ||
+            csv.name == record.kind + QLatin1String(".log")) {
+            csv.writtenAs = csv.name;
+            csv.name = QFileInfo(csv.name).completeBaseName() + QStringLiteral(" (csv).csv");
+        }
+        written.append(csv);
+    }
     return written;
 }
 
-DownloadArchive::DownloadArchive(const QString &root) : m_root(QDir::cleanPath(root)) {}
+QStringList existingNames(const QString &folder, const QList<WrittenFile> &files)
+{
+    QStringList existing;
+    for (const WrittenFile &file : files) {
+        struct stat info;
+        if (::lstat(encoded(folder + QLatin1Char('/') + file.name).constData(), &info) == 0)
+            existing << file.name;
+    }
+    return existing;
+}
+
+namespace
+{
+
+QString writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return systemText(errno);
+        done += written;
+    }
+    return QString();
+}
+
+// Writes a new file of the name in the folder; with replace, whatever stands
+// under the name is replaced by it (a new file written aside, then renamed
+// over the name: a link there is replaced, not followed).
+QString exportFile(int folder, const QString &shownFolder, const WrittenFile &file, bool replace)
+{
+    const QString shown = shownFolder + QLatin1Char('/') + file.name;
+    QByteArray name = encoded(file.name);
+    if (replace) {
+        // A fresh name beside it; never one that exists.
+        for (int attempt = 0;; ++attempt) {
+            name =
+                encoded(QStringLiteral(".%1.%2.new")
+                            .arg(file.name)
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            struct stat info;
+            if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                attempt > 100)
+                break;
+        }
+    }
+    Descriptor fd(::openat(folder, name.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid())
+        return QStringLiteral("cannot create %1: %2").arg(shown, systemText(errno));
+    QString problem = writeAll(fd.get(), file.bytes);
+    if (problem.isEmpty() && !fd.reset())
+        problem = systemText(errno);
+    if (problem.isEmpty() && replace &&
+        ::renameat(folder, name.constData(), folder, encoded(file.name).constData()) != 0)
+        problem = systemText(errno);
+    if (!problem.isEmpty()) {
+        ::unlinkat(folder, name.constData(), 0);
+        return QStringLiteral("cannot write %1: %2").arg(shown, problem);
+    }
+    return QString();
+}
+
+} // namespace
+
+ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite)
+{
+    ExportResult result;
+    const QString shown = QDir::cleanPath(folder);
+    Descriptor dir(::open(encoded(shown).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        result.error = QStringLiteral("cannot open %1: %2").arg(shown, systemText(errno));
+        return result;
+    }
+    if (!overwrite) {
+        for (const WrittenFile &file : files) {
+            struct stat info;
+            if (::fstatat(dir.get(), encoded(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) ==
+                0) {
+                result.error = QStringLiteral("%1/%2 already exists").arg(shown, file.name);
+                return result;
+            }
+        }
+    }
+    for (const WrittenFile &file : files) {
+        if (QString problem = exportFile(dir.get(), shown, file, overwrite); !problem.isEmpty()) {
+            result.error = problem;
+            return result;
+        }
+        result.written << file.name;
+    }
+    return result;
+}
+
+DownloadArchive::DownloadArchive(const QString &root)
+    : m_root(root.isEmpty() ? QString() : QDir::cleanPath(root))
+{
+}
 
 WriteResult DownloadArchive::write(const DownloadRecord &record) const
 {
+    if (m_root.isEmpty())
+        return {QString(), noPlaceText()};
     if (QString problem = checkRecord(record); !problem.isEmpty())
         return {QString(), QStringLiteral("cannot archive the download: ") + problem};
     if (QString problem = makeFolders(m_root); !problem.isEmpty())
@@ -356,26 +548,21 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
     Descriptor root(::open(encoded(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())
         return {QString(), QStringLiteral("cannot open %1: %2").arg(m_root, systemText(errno))};
+    removeAbandoned(m_root);
 
     const QString base =
         record.startedUtc.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) +
         QLatin1Char('-') + record.kind;
-    QByteArray temporary =
-        encoded(m_root + QStringLiteral("/.tmp-") + base + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(temporary.data()))
-        return {QString(),
-                QStringLiteral("cannot create a folder in %1: %2").arg(m_root, systemText(errno))};
+    QByteArray temporary;
+    Descriptor folder; // holds the lock until the folder is in place
+    if (QString problem = makeLockedFolder(
+            m_root, QStringLiteral(".tmp-") + base + QLatin1Char('-'), temporary, folder);
+        !problem.isEmpty())
+        return {QString(), problem};
     const QString shownTemporary = QFile::decodeName(temporary);
     const QByteArray temporaryName = temporary.mid(temporary.lastIndexOf('/') + 1);
 
-    QString problem;
-    {
-        Descriptor folder(
-            ::open(temporary.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        problem = folder.valid()
-                      ? writeParts(folder.get(), shownTemporary, record)
-                      : QStringLiteral("cannot open %1: %2").arg(shownTemporary, systemText(errno));
-    }
+    QString problem = writeParts(folder.get(), shownTemporary, record);
     QString placed;
     if (problem.isEmpty())
         problem = moveIntoPlace(root.get(), m_root, temporaryName, base, placed);
@@ -383,13 +570,17 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
         QDir(shownTemporary).removeRecursively();
         return {QString(), problem};
     }
+    folder.reset();
     // The rename itself must reach the disk too.
     if (QString synced = syncFolder(root.get(), m_root); !synced.isEmpty())
         return {QString(), synced};
     return {placed, QString()};
 }
 
-ReadResult DownloadArchive::read(const QString &folder)
+namespace
+{
+
+ReadResult readFolder(const QString &folder, Stamps *stamps)
 {
     ReadResult result;
     Descriptor fd(
@@ -401,8 +592,9 @@ ReadResult DownloadArchive::read(const QString &folder)
     }
     DownloadRecord &record = result.record;
     QString &damage = result.damage;
+    const QString recordName = QStringLiteral("record.json");
     const std::optional<QByteArray> json =
-        readPart(fd.get(), QStringLiteral("record.json"), damage);
+        readPart(fd.get(), recordName, damage, recordName, stamps);
     if (!json) {
         if (damage == QLatin1String("record.json is missing"))
             damage = QStringLiteral("not a Quorvel download (no record.json)");
@@ -411,63 +603,113 @@ ReadResult DownloadArchive::read(const QString &folder)
     RecordFiles files;
     if (damage = parseRecordJson(*json, record, files); !damage.isEmpty())
         return result;
-    const std::optional<QByteArray> frames =
-        readPart(fd.get(), QStringLiteral("frames.json"), damage);
-    if (!frames)
-        return result;
-    if (damage = parseFramesJson(*frames, record.frames); !damage.isEmpty())
-        return result;
+    result.verifiable = files.format != kUncheckedFormatVersion;
+    QHash<QString, FileDigest> manifest;
+    for (const ManifestEntry &entry : files.manifest)
+        manifest.insert(entry.name, entry.digest);
 
-    const std::optional<QByteArray> memory =
-        readPart(fd.get(), QStringLiteral("memory.bin"), damage);
-    if (!memory)
-        return result;
-    if (memory->size() != kMemoryBytes) {
-        damage =
-            QStringLiteral("memory.bin has %1 bytes, not %2").arg(memory->size()).arg(kMemoryBytes);
-        return result;
-    }
-    record.memory = *memory;
-    const std::optional<QByteArray> arrived =
-        readPart(fd.get(), QStringLiteral("arrived.bin"), damage);
-    if (!arrived)
-        return result;
-    if (arrived->size() != kArrivedBytes) {
-        damage = QStringLiteral("arrived.bin has %1 bytes, not %2")
-                     .arg(arrived->size())
-                     .arg(kArrivedBytes);
-        return result;
-    }
-    record.arrived = QBitArray::fromBits(arrived->constData(), kMemoryBytes);
-
-    const auto optionalPart = [&](const QString &name, int in) -> std::optional<QByteArray> {
-        if (name.isEmpty() || !damage.isEmpty())
-            return std::nullopt;
-        return readPart(in, name, damage);
+    // Each part is read and its form checked first (the more telling reason),
+    // then its size and SHA-256 against the manifest.
+    Descriptor csvFolder;
+    bool csvFolderTried = false;
+    const auto fail = [&](const QString &name, const QString &reason) {
+        result.damagedParts.append({name, reason});
+        return std::optional<QByteArray>();
     };
-    record.settingsFile = optionalPart(files.settings, fd.get()).value_or(QByteArray());
-    record.report = optionalPart(files.report, fd.get());
-    record.log = optionalPart(files.log, fd.get());
-    if (!files.csv.isEmpty() && damage.isEmpty()) {
-        Descriptor csvFolder(::openat(fd.get(), encoded(kCsvFolder).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!csvFolder.valid())
-            damage = QStringLiteral("the folder csv is missing");
-        else if (record.csv = readPart(csvFolder.get(), files.csv, damage); !record.csv)
-            damage = kCsvFolder + QLatin1Char('/') + damage;
+    const auto part = [&](const QString &name) -> std::optional<QByteArray> {
+        int in = fd.get();
+        QString leaf = name;
+        if (name.startsWith(kCsvFolder + QLatin1Char('/'))) {
+            if (!csvFolderTried) {
+                csvFolderTried = true;
+                csvFolder = Descriptor(::openat(fd.get(), encoded(kCsvFolder).constData(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            }
+            if (!csvFolder.valid())
+                return fail(name, QStringLiteral("the folder csv is missing"));
+            in = csvFolder.get();
+            leaf = name.mid(kCsvFolder.size() + 1);
+        }
+        QString problem;
+        std::optional<QByteArray> bytes = readPart(in, leaf, problem, name, stamps);
+        if (!bytes)
+            return fail(name, problem);
+        return bytes;
+    };
+    const auto verified = [&](const QString &name,
+                              const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        if (!bytes || !result.verifiable)
+            return bytes;
+        const auto listed = manifest.constFind(name);
+        if (listed == manifest.cend())
+            return fail(name, QStringLiteral("%1 is not in the manifest of record.json").arg(name));
+        if (bytes->size() != listed->size)
+            return fail(name, QStringLiteral("%1 has %2 bytes, not %3")
+                                  .arg(name)
+                                  .arg(bytes->size())
+                                  .arg(listed->size));
+        if (digestOf(*bytes) != *listed)
+            return fail(name, QStringLiteral("%1 was changed since the download: its SHA-256 is "
+                                             "not the one recorded")
+                                  .arg(name));
+        return bytes;
+    };
+    const auto sized = [&](const QString &name, std::optional<QByteArray> bytes, qsizetype size) {
+        if (bytes && bytes->size() != size)
+            return fail(
+                name,
+                QStringLiteral("%1 has %2 bytes, not %3").arg(name).arg(bytes->size()).arg(size));
+        return bytes;
+    };
+
+    const QString framesName = QStringLiteral("frames.json");
+    std::optional<QByteArray> frames = part(framesName);
+    if (frames) {
+        if (QString problem = parseFramesJson(*frames, record.frames); !problem.isEmpty())
+            frames = fail(framesName, problem);
     }
+    const bool framesWhole = verified(framesName, frames).has_value();
+    const QString memoryName = QStringLiteral("memory.bin");
+    const std::optional<QByteArray> memory =
+        verified(memoryName, sized(memoryName, part(memoryName), kMemoryBytes));
+    const QString arrivedName = QStringLiteral("arrived.bin");
+    const std::optional<QByteArray> arrived =
+        verified(arrivedName, sized(arrivedName, part(arrivedName), kArrivedBytes));
+    if (memory)
+        record.memory = *memory;
+    if (arrived)
+        record.arrived = QBitArray::fromBits(arrived->constData(), kMemoryBytes);
+    result.sourceWhole = framesWhole && memory && arrived;
+
+    const auto kept = [&](const QString &name) -> std::optional<QByteArray> {
+        if (name.isEmpty())
+            return std::nullopt;
+        return verified(name, part(name));
+    };
+    record.settingsFile = kept(files.settings).value_or(QByteArray());
+    record.report = kept(files.report);
+    record.log = kept(files.log);
+    record.csv = kept(files.csv.isEmpty() ? QString() : kCsvFolder + QLatin1Char('/') + files.csv);
+
+    QStringList reasons;
+    for (const DamagedPart &damaged : std::as_const(result.damagedParts))
+        reasons << damaged.reason;
+    damage = reasons.join(QStringLiteral("; "));
     // The CSV copy keeps its own name: the path the record names must end in it.
-    if (damage.isEmpty() && record.csv && filesOf(record).csv != files.csv)
+    if (damage.isEmpty() && !files.csv.isEmpty() && filesOf(record).csv != files.csv) {
         damage = QStringLiteral("record.json: the CSV copy %1 is not the file of %2")
                      .arg(files.csv, record.csvPath);
+        result.sourceWhole = false;
+    }
     return result;
 }
 
-ArchiveEntry DownloadArchive::entry(const QString &folder)
+ArchiveEntry entryOf(const QString &folder, Stamps *stamps)
 {
     ArchiveEntry entry;
     entry.folder = folder;
-    const ReadResult read = DownloadArchive::read(folder);
+    const ReadResult read = readFolder(folder, stamps);
+    entry.verifiable = read.verifiable;
     if (!read.ok()) {
         entry.damage = read.damage;
         fromFolderName(QFileInfo(folder).fileName(), entry);
@@ -480,44 +722,232 @@ ArchiveEntry DownloadArchive::entry(const QString &folder)
         entry.csvFile =
             folder + QLatin1Char('/') + kCsvFolder + QLatin1Char('/') + filesOf(read.record).csv;
     summarise(read.record, entry);
+    if (!read.verifiable)
+        entry.summary += QStringLiteral(", not verifiable");
     return entry;
 }
 
-QList<ArchiveEntry> DownloadArchive::list() const
+// The downloads found whole and checked, by folder name, with the stamps of
+// their parts as they were checked: a download whose parts all have the
+// same stamps still is what was checked, and is not read and hashed again.
+// Kept in the root as ".verified.json"; anything odd in it counts as nothing.
+class VerifiedCache
 {
-    QList<ArchiveEntry> entries;
-    const QDir root(m_root);
-    for (const QString &name :
-         root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (!name.startsWith(QLatin1Char('.')))
-            entries.append(entry(root.filePath(name)));
+public:
+    explicit VerifiedCache(const QString &root) : m_path(root + QStringLiteral("/.verified.json"))
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestPart)
+            return;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        if (object.value(QLatin1String("version")).toInt() == kVersion)
+            m_entries = object.value(QLatin1String("entries")).toObject();
     }
+
+    // The entry of the folder when its parts are as they were checked.
+    std::optional<ArchiveEntry> find(const QString &root, const QString &name) const
+    {
+        const QJsonObject cached = m_entries.value(name).toObject();
+        const QJsonArray stamps = cached.value(QLatin1String("stamps")).toArray();
+        if (stamps.isEmpty())
+            return std::nullopt;
+        const QString folder = root + QLatin1Char('/') + name;
+        for (const QJsonValue &stamp : stamps) {
+            const QJsonArray pair = stamp.toArray();
+            struct stat info;
+            if (pair.size() != 2 ||
+                ::lstat(encoded(folder + QLatin1Char('/') + pair.at(0).toString()).constData(),
+                        &info) != 0 ||
+                stampOf(info) != pair.at(1).toString())
+                return std::nullopt;
+        }
+        ArchiveEntry entry;
+        entry.folder = folder;
+        entry.startedUtc = QDateTime::fromString(
+            cached.value(QLatin1String("started_utc")).toString(), Qt::ISODateWithMs);
+        entry.kind = cached.value(QLatin1String("kind")).toString();
+        entry.complete = cached.value(QLatin1String("complete")).toBool();
+        entry.summary = cached.value(QLatin1String("summary")).toString();
+        const auto number = [&](const char *key) {
+            const QJsonValue value = cached.value(QLatin1String(key));
+            return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+        };
+        if (const auto n = number("strings"))
+            entry.strings = int(*n);
+        if (const auto n = number("shots"))
+            entry.shots = int(*n);
+        if (const auto n = number("samples"))
+            entry.samples = int(*n);
+        entry.peakLb = number("peak_lb");
+        if (cached.value(QLatin1String("csv")).isString())
+            entry.csvFile =
+                folder + QLatin1Char('/') + cached.value(QLatin1String("csv")).toString();
+        if (!entry.startedUtc.isValid() || entry.kind.isEmpty())
+            return std::nullopt;
+        return entry;
+    }
+
+    // Keeps a download found whole, or forgets one that is not.
+    void keep(const QString &name, const ArchiveEntry &entry, const Stamps &stamps)
+    {
+        const auto optional = [](const auto &value) {
+            return value ? QJsonValue(*value) : QJsonValue();
+        };
+        if (entry.isDamaged() || !entry.verifiable) {
+            m_changed |= m_entries.contains(name);
+            m_entries.remove(name);
+            return;
+        }
+        QJsonArray stampList;
+        for (const auto &[part, stamp] : stamps)
+            stampList.append(QJsonArray{part, stamp});
+        const QString prefix = entry.folder + QLatin1Char('/');
+        m_entries.insert(name,
+                         QJsonObject{
+                             {"stamps", stampList},
+                             {"started_utc", entry.startedUtc.toUTC().toString(Qt::ISODateWithMs)},
+                             {"kind", entry.kind},
+                             {"complete", entry.complete},
+                             {"summary", entry.summary},
+                             {"strings", optional(entry.strings)},
+                             {"shots", optional(entry.shots)},
+                             {"samples", optional(entry.samples)},
+                             {"peak_lb", optional(entry.peakLb)},
+                             {"csv", entry.csvFile.startsWith(prefix)
+                                         ? QJsonValue(entry.csvFile.mid(prefix.size()))
+                                         : QJsonValue()},
+                         });
+        m_changed = true;
+    }
+
+    // Forgets the folders that are gone.
+    void keepOnly(const QStringList &names)
+    {
+        for (const QString &name : m_entries.keys()) {
+            if (!names.contains(name)) {
+                m_entries.remove(name);
+                m_changed = true;
+            }
+        }
+    }
+
+    // Best effort: an archive that cannot be written is still listed.
+    void save() const
+    {
+        if (!m_changed)
+            return;
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(QJsonDocument(QJsonObject{{"version", kVersion}, {"entries", m_entries}})
+                           .toJson(QJsonDocument::Compact));
+            file.commit();
+        }
+    }
+
+private:
+    static constexpr int kVersion = 1;
+    QString m_path;
+    QJsonObject m_entries;
+    bool m_changed = false;
+};
+
+} // namespace
+
+ReadResult DownloadArchive::read(const QString &folder)
+{
+    return readFolder(folder, nullptr);
+}
+
+ArchiveEntry DownloadArchive::entry(const QString &folder)
+{
+    return entryOf(folder, nullptr);
+}
+
+ListResult DownloadArchive::list() const
+{
+    ListResult result;
+    if (m_root.isEmpty()) {
+        result.error = noPlaceText();
+        return result;
+    }
+    Descriptor root(::open(encoded(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        if (errno != ENOENT) // never written: an empty archive
+            result.error =
+                QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(errno));
+        return result;
+    }
+    removeAbandoned(m_root);
+    DIR *dir = ::fdopendir(root.get());
+    if (!dir) {
+        result.error =
+            QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(errno));
+        return result;
+    }
+    (void)root.release();
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat info;
+        if (!name.startsWith(QLatin1Char('.')) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode))
+            names << name;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        result.error =
+            QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(error));
+        return result;
+    }
+    VerifiedCache verified(m_root);
+    for (const QString &name : std::as_const(names)) {
+        if (std::optional<ArchiveEntry> cached = verified.find(m_root, name)) {
+            result.entries.append(*cached);
+            continue;
+        }
+        Stamps stamps;
+        result.entries.append(entryOf(m_root + QLatin1Char('/') + name, &stamps));
+        verified.keep(name, result.entries.last(), stamps);
+    }
+    verified.keepOnly(names);
+    verified.save();
     // Newest first; folders of unknown time last, by name.
-    std::sort(entries.begin(), entries.end(), [](const ArchiveEntry &a, const ArchiveEntry &b) {
-        if (a.startedUtc.isValid() != b.startedUtc.isValid())
-            return a.startedUtc.isValid();
-        if (a.startedUtc != b.startedUtc)
-            return a.startedUtc > b.startedUtc;
-        return a.folder > b.folder;
-    });
-    return entries;
+    std::sort(result.entries.begin(), result.entries.end(),
+              [](const ArchiveEntry &a, const ArchiveEntry &b) {
+                  if (a.startedUtc.isValid() != b.startedUtc.isValid())
+                      return a.startedUtc.isValid();
+                  if (a.startedUtc != b.startedUtc)
+                      return a.startedUtc > b.startedUtc;
+                  return a.folder > b.folder;
+              });
+    return result;
 }
 
 QString DownloadArchive::remove(const QString &folder) const
 {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString name = QFileInfo(path).fileName();
-    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString root = m_root.isEmpty() ? QString() : QFileInfo(m_root).canonicalFilePath();
     const QString parent = QFileInfo(QFileInfo(path).path()).canonicalFilePath();
     struct stat info;
     if (root.isEmpty() || parent != root || !isPlainFileName(name) ||
         name.startsWith(QLatin1Char('.')) || ::lstat(encoded(path).constData(), &info) != 0 ||
         !S_ISDIR(info.st_mode))
         return QStringLiteral("%1 is not a download folder in %2").arg(folder, m_root);
-    // Out of the list at once; then its content.
-    QByteArray removing = encoded(root + QStringLiteral("/.removing-XXXXXX"));
-    if (!::mkdtemp(removing.data()))
-        return QStringLiteral("cannot remove %1: %2").arg(folder, systemText(errno));
+    // Out of the list at once; then its content. The removing folder is
+    // locked meanwhile, so that only one left by a dead process is cleaned.
+    QByteArray removing;
+    Descriptor lock;
+    if (QString problem = makeLockedFolder(root, QStringLiteral(".removing-"), removing, lock);
+        !problem.isEmpty())
+        return QStringLiteral("cannot remove %1: %2").arg(folder, problem);
     const QString aside = QFile::decodeName(removing) + QStringLiteral("/") + name;
     if (::rename(encoded(path).constData(), encoded(aside).constData()) != 0) {
         const int error = errno;

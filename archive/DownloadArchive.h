@@ -19,22 +19,27 @@
 //                 (in a folder of its own, so that no name can clash)
 //
 // Folders and files are private to the user (0700 and 0600). A write goes
-// to a temporary folder in the root whose name starts with "." (passed over
-// by list()), every file synced to disk, and is then renamed into place, so
-// that a folder under a download's name is always complete.
+// to a temporary folder in the root whose name starts with ".tmp-" (passed
+// over by list()), every file synced to disk, and is then renamed into
+// place, so that a folder under a download's name is always complete. The
+// writer holds a lock (flock) on the temporary folder while it works, as
+// remove() does on its ".removing-" folder: such a folder that nobody holds
+// was left by a process that died, and the next write or list removes it.
 
 #include "archive/DownloadRecord.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace archive
 {
 
 // $XDG_DATA_HOME/quorvel/downloads, or ~/.local/share/quorvel/downloads when
-// XDG_DATA_HOME is unset, empty or not an absolute path.
+// XDG_DATA_HOME is unset, empty or not an absolute path. Empty when HOME is
+// not an absolute path either: there is no place for an archive then.
 QString archiveRoot();
 
 struct WriteResult {
@@ -43,10 +48,31 @@ struct WriteResult {
     bool ok() const { return error.isEmpty(); }
 };
 
+// A part of a folder that does not match the record, and why.
+struct DamagedPart {
+    QString name;   // "shots.txt", "csv/out.csv", "frames.json" ...
+    QString reason; // "shots.txt has 50 bytes, not 812" ...
+};
+
 // A folder's record, or why it cannot be read.
+//
+// Since format version 2 record.json holds a manifest with the size and
+// SHA-256 of every other part, and a checksum of its own: every part is
+// checked against it. A kept copy (the settings file, the report, the log,
+// the CSV file) that fails is left out of the record (nullopt, or empty for
+// the settings) and listed in damagedParts; the record itself, the frames,
+// the memory image and its arrival bits must read whole for anything to be
+// read. Folders of format version 1 have no manifest: they read as before,
+// not verifiable.
 struct ReadResult {
     DownloadRecord record;
-    QString damage; // empty: the record is whole
+    QString damage; // empty: every part is whole; otherwise the first problem
+    QList<DamagedPart> damagedParts;
+    bool verifiable = true; // false: written before the manifest
+    // The record, its frames and its memory image read whole: the download
+    // can be rebuilt from its frames and checked against the image, whatever
+    // else (a kept copy of a file) is damaged.
+    bool sourceWhole = false;
     bool ok() const { return damage.isEmpty(); }
 };
 
@@ -61,19 +87,41 @@ struct ArchiveEntry {
     // The figures of the summary, where the CSV copy has them.
     std::optional<int> strings, shots, samples;
     std::optional<double> peakLb;
-    QString csvFile; // the CSV copy's path; empty when none
-    QString damage;  // empty: the folder reads whole
+    QString csvFile;        // the CSV copy's path; empty when none
+    QString damage;         // empty: the folder reads whole
+    bool verifiable = true; // false: written before the manifest, not checked
     bool isDamaged() const { return !damage.isEmpty(); }
 };
 
-// A file of a record as the download wrote it: its name and its bytes.
-struct WrittenFile {
-    QString name;
-    QByteArray bytes;
+// What list() found: the downloads, or why the archive cannot be read.
+struct ListResult {
+    QList<ArchiveEntry> entries;
+    QString error; // empty: read (a missing archive reads as empty)
+    bool ok() const { return error.isEmpty(); }
 };
 
 // The report, the log and the CSV file of a record, those that were written.
+// A CSV file whose own name is that of the report or the log is named
+// "NAME (csv).csv" (NAME its name without the extension), so that the three
+// can stand in one folder; writtenAs then holds the name it had.
 QList<WrittenFile> writtenFiles(const DownloadRecord &record);
+
+struct ExportResult {
+    QStringList written; // the names written, in order
+    QString error;       // why the rest was not; empty when all was written
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The names of files that stand in folder already (a link, even one that
+// leads nowhere, counts).
+QStringList existingNames(const QString &folder, const QList<WrittenFile> &files);
+
+// Writes the files into folder, which must exist, and nowhere else: the
+// folder is opened once and every file created relative to it without
+// following a link at its name. Without overwrite a name that exists stops
+// the export before anything is written; with it, what stands there (a link
+// included) is replaced by a new file, never written through.
+ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite);
 
 class DownloadArchive
 {
@@ -88,7 +136,9 @@ public:
     WriteResult write(const DownloadRecord &record) const;
     static ReadResult read(const QString &folder);
     // Every download folder, newest first; an unreadable one as damaged.
-    QList<ArchiveEntry> list() const;
+    // Temporary and removing folders left by a process that is gone are
+    // removed first.
+    ListResult list() const;
     static ArchiveEntry entry(const QString &folder);
     // Removes a download's folder; only one right inside the root. An empty
     // text when removed, otherwise why not.

@@ -21,6 +21,25 @@ namespace archive
 
 // The unit's memory image that a download fills, and one bit per byte of it.
 constexpr int kMemoryBytes = 8192;
+// No part of a download comes near this; the archive neither writes nor reads
+// a bigger one.
+constexpr qint64 kLargestPart = 64 * 1024 * 1024;
+
+// A file's size and SHA-256, for a file that is checked or not kept whole.
+struct FileDigest {
+    qint64 size = 0;
+    QByteArray sha256; // 32 bytes
+    bool operator==(const FileDigest &) const = default;
+};
+
+// A file of a record as the download wrote it: its name and its bytes.
+struct WrittenFile {
+    QString name;
+    QByteArray bytes;
+    // The name the download gave it when that is not name (a CSV file named
+    // like the report or the log is written under another name).
+    QString writtenAs;
+};
 
 struct Frame {
     enum class Kind { Sent, Received, Failed };
@@ -38,6 +57,9 @@ struct DownloadRecord {
     QString port;                    // the device, e.g. /dev/ttyUSB0
     QString programVersion;          // QUORVEL_VERSION
     QByteArray settingsFile;         // Quorvel.ini as it stood (empty when absent)
+    QString settingsPath;            // the settings file that was read, as found; empty: none
+    // A settings file larger than kLargestPart is not kept: only its digest.
+    std::optional<FileDigest> settingsNotKept;
     QList<QPair<QString, QString>> settings; // the values in force: EE_READ_TIMER, FastRead...
     bool debugData = false;
     QString csvPath;                            // the CSV file the user chose

@@ -1,9 +1,11 @@
 #include "archive/RecordFormat.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace archive
@@ -177,7 +179,74 @@ std::optional<QJsonDocument> document(const QByteArray &json, QString &problem)
     return parsed;
 }
 
+// The SHA-256 of the object's compact form without "checksum".
+QString checksumOf(QJsonObject object)
+{
+    object.remove(QLatin1String("checksum"));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(object).toJson(QJsonDocument::Compact),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+}
+
+std::optional<QByteArray> sha256FromHex(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+FileDigest digestFrom(Fields &fields)
+{
+    FileDigest digest;
+    digest.size = fields.integer("size", 0, kLargestExact);
+    const std::optional<QByteArray> sha = sha256FromHex(fields.text("sha256"));
+    if (!sha)
+        fields.fail("sha256", "is not 64 lower-case hex digits");
+    digest.sha256 = sha.value_or(QByteArray());
+    return digest;
+}
+
+QJsonObject digestObject(const FileDigest &digest)
+{
+    return QJsonObject{{"size", digest.size},
+                       {"sha256", QString::fromLatin1(digest.sha256.toHex())}};
+}
+
+// A manifest name: a plain name, or "csv/" and one.
+bool isPartName(const QString &name)
+{
+    return isPlainFileName(name) ||
+           (name.startsWith(QLatin1String("csv/")) && isPlainFileName(name.mid(4)));
+}
+
 } // namespace
+
+FileDigest digestOf(const QByteArray &bytes)
+{
+    return {bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
+QList<WrittenFile> partsOf(const DownloadRecord &record)
+{
+    const RecordFiles files = filesOf(record);
+    QList<WrittenFile> parts{
+        {QStringLiteral("frames.json"), framesJson(record.frames), QString()},
+        {QStringLiteral("memory.bin"), record.memory, QString()},
+        {QStringLiteral("arrived.bin"), QByteArray(record.arrived.bits(), kMemoryBytes / 8),
+         QString()},
+    };
+    if (!files.settings.isEmpty())
+        parts.append({files.settings, record.settingsFile, QString()});
+    if (record.report)
+        parts.append({files.report, *record.report, QString()});
+    if (record.log)
+        parts.append({files.log, *record.log, QString()});
+    if (record.csv)
+        parts.append({QStringLiteral("csv/") + files.csv, *record.csv, QString()});
+    return parts;
+}
 
 RecordFiles filesOf(const DownloadRecord &record)
 {
@@ -205,7 +274,22 @@ QByteArray recordJson(const DownloadRecord &record)
     for (const auto &[key, value] : record.settings)
         settings.append(QJsonArray{key, value});
     const RecordFiles files = filesOf(record);
-    const QJsonObject object{
+    QJsonArray manifest;
+    for (const WrittenFile &part : partsOf(record)) {
+        QJsonObject entry = digestObject(digestOf(part.bytes));
+        entry.insert(QLatin1String("name"), part.name);
+        manifest.append(entry);
+    }
+    QJsonValue notKept;
+    if (record.settingsNotKept) {
+        QJsonObject object = digestObject(*record.settingsNotKept);
+        object.insert(QLatin1String("note"),
+                      QStringLiteral("larger than the %1 bytes a part may have: only its size "
+                                     "and SHA-256 are kept")
+                          .arg(kLargestPart));
+        notKept = object;
+    }
+    QJsonObject object{
         {"format", kFormatVersion},
         {"kind", record.kind},
         {"started_utc", record.startedUtc.toUTC().toString(Qt::ISODateWithMs)},
@@ -221,7 +305,11 @@ QByteArray recordJson(const DownloadRecord &record)
                               {"report", nameOrNull(files.report)},
                               {"log", nameOrNull(files.log)},
                               {"csv", nameOrNull(files.csv)}}},
+        {"settings_path", record.settingsPath},
+        {"settings_not_kept", notKept},
+        {"parts", manifest},
     };
+    object.insert(QLatin1String("checksum"), checksumOf(object));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -237,7 +325,7 @@ QString parseRecordJson(const QByteArray &json, DownloadRecord &record, RecordFi
     const QJsonValue format = object.value(QLatin1String("format"));
     if (!format.isDouble())
         return QStringLiteral("record.json: \"format\" is not a number");
-    if (format.toDouble() != kFormatVersion)
+    if (format.toDouble() != kFormatVersion && format.toDouble() != kUncheckedFormatVersion)
         return QStringLiteral("record.json has format version %1, which this Quorvel does not read")
             .arg(format.toDouble());
 
@@ -300,7 +388,41 @@ QString parseRecordJson(const QByteArray &json, DownloadRecord &record, RecordFi
         if (!files.log.isEmpty() && files.log != record.kind + QLatin1String(".log"))
             names.fail("log", "does not name the kind's log");
     }
-    return fields.problem().isEmpty() ? names.problem() : fields.problem();
+    if (!fields.problem().isEmpty() || !names.problem().isEmpty())
+        return fields.problem().isEmpty() ? names.problem() : fields.problem();
+
+    files.format = int(format.toDouble());
+    files.manifest.clear();
+    record.settingsPath.clear();
+    record.settingsNotKept.reset();
+    if (files.format == kUncheckedFormatVersion)
+        return QString();
+    record.settingsPath = fields.text("settings_path");
+    if (!object.value(QLatin1String("settings_not_kept")).isNull()) {
+        Fields notKept(fields.object("settings_not_kept"),
+                       QStringLiteral("record.json: settings_not_kept: "));
+        record.settingsNotKept = digestFrom(notKept);
+        if (!notKept.problem().isEmpty())
+            return notKept.problem();
+    }
+    for (const QJsonValue &value : fields.array("parts")) {
+        Fields part(value.toObject(), QStringLiteral("record.json: parts: "));
+        ManifestEntry entry;
+        entry.name = part.text("name");
+        entry.digest = digestFrom(part);
+        if (!value.isObject() || !isPartName(entry.name))
+            part.fail("name", "is not the name of a part");
+        if (!part.problem().isEmpty())
+            return part.problem();
+        files.manifest.append(entry);
+    }
+    const QString checksum = fields.text("checksum");
+    if (!fields.problem().isEmpty())
+        return fields.problem();
+    if (checksum != checksumOf(object))
+        return QStringLiteral("record.json was changed since the download: its checksum does "
+                              "not match");
+    return QString();
 }
 
 QByteArray framesJson(const std::vector<Frame> &frames)

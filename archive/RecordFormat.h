@@ -6,7 +6,8 @@
 // by something else) and says what is wrong instead of trusting them.
 //
 // record.json, one object:
-//   "format"          1 (kFormatVersion); a folder of another version is not read
+//   "format"          2 (kFormatVersion); 1 (before the manifest) is read too,
+//                     a folder of another version is not read
 //   "kind"            "shots" or "bfm"
 //   "started_utc"     ISO 8601 with milliseconds and "Z"
 //   "local_times"     [{"year", "month" (1-12), "day", "hour", "minute", "second",
@@ -19,6 +20,14 @@
 //   "files"           {"settings": "Quorvel.ini", "report": "shots.txt",
 //                      "log": "shots.log", "csv": "out.csv"}, each null when
 //                      the download wrote (or found) no such file
+//   "settings_path"   the settings file that was read, as it was found ("" none)
+//   "settings_not_kept"  null, or for a settings file too large to keep
+//                     {"size", "sha256", "note"}
+//   "parts"           the manifest: [{"name": "frames.json", "size": 1234,
+//                      "sha256": "64 hex digits"}, ...] for every part but
+//                      record.json ("csv/NAME" for the CSV copy)
+//   "checksum"        the SHA-256 of this object without "checksum", written
+//                     compact (keys in order, no blanks)
 // Keys it does not know are passed over, so that later versions of the same
 // format can add some.
 //
@@ -37,7 +46,15 @@
 namespace archive
 {
 
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2;
+// The version before the manifest: read, but nothing can be checked.
+constexpr int kUncheckedFormatVersion = 1;
+
+// One entry of the manifest.
+struct ManifestEntry {
+    QString name; // relative to the folder: "frames.json", "csv/out.csv"
+    FileDigest digest;
+};
 
 // The files that record.json says the folder holds besides its own parts.
 // An empty name: none.
@@ -46,7 +63,16 @@ struct RecordFiles {
     QString report;   // "<kind>.txt"
     QString log;      // "<kind>.log"
     QString csv;      // the CSV file's own name, kept in the folder's csv/
+    int format = kFormatVersion;
+    QList<ManifestEntry> manifest; // empty before format version 2
 };
+
+// Every part of a record but record.json, as it is written into its folder:
+// frames.json, memory.bin, arrived.bin, then the kept copies ("csv/NAME" for
+// the CSV file).
+QList<WrittenFile> partsOf(const DownloadRecord &record);
+
+FileDigest digestOf(const QByteArray &bytes);
 
 // The names a record's files are kept under: the report and the log by
 // kind, the CSV file by the name the user gave it (or "<kind>.csv" when its

@@ -197,20 +197,31 @@ std::optional<std::string> findFileIgnoringCase(const std::string &path)
     return directory + *entry;
 }
 
-int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path)
+std::optional<std::string> profileFileOf(const char *path)
 {
-    if (!section || !key || !path || !path[0])
-        return defaultValue;
+    if (!path || !path[0])
+        return std::nullopt;
     std::optional<std::string> location = path;
     if (std::string_view(path).find('/') == std::string_view::npos)
         location = defaultDirectoryPath(path);
     if (location)
         location = findFileIgnoringCase(*location);
+    if (!location || !openRegularFile(*location))
+        return std::nullopt;
+    return location;
+}
+
+std::optional<std::string> GetPrivateProfileText(const char *section, const char *key,
+                                                 const char *path)
+{
+    if (!section || !key)
+        return std::nullopt;
+    const std::optional<std::string> location = profileFileOf(path);
     if (!location)
-        return defaultValue;
+        return std::nullopt;
     const FileHandle file = openRegularFile(*location);
     if (!file)
-        return defaultValue;
+        return std::nullopt;
 
     LineReader reader(file.get());
     std::string buffer;
@@ -230,7 +241,7 @@ int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue
                 continue;
             // Only the first section of the name counts.
             if (inSection)
-                return defaultValue;
+                return std::nullopt;
             inSection = equalsIgnoringAsciiCase(trimmed(line.substr(1, close - 1)), section);
             continue;
         }
@@ -238,10 +249,15 @@ int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue
         if (!inSection || equals == std::string_view::npos ||
             !equalsIgnoringAsciiCase(trimmed(line.substr(0, equals)), key))
             continue;
-        const std::string_view value = withoutQuotes(trimmed(line.substr(equals + 1)));
-        return value.empty() ? defaultValue : integerFromText(value);
+        return std::string(withoutQuotes(trimmed(line.substr(equals + 1))));
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path)
+{
+    const std::optional<std::string> value = GetPrivateProfileText(section, key, path);
+    return !value || value->empty() ? defaultValue : integerFromText(*value);
 }
 
 } // namespace platform

@@ -30,6 +30,16 @@ namespace platform
 // ~/.config), the place where a user's settings files belong on this desktop.
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path);
 
+// The value of the key as it is written, without the blanks around it and
+// matching quotes; nothing when the file, the section or the key does not
+// exist. Found as GetPrivateProfileIntA finds it.
+std::optional<std::string> GetPrivateProfileText(const char *section, const char *key,
+                                                 const char *path);
+
+// The regular file that a lookup of the path reads, as it is named on disk;
+// nothing when there is none.
+std::optional<std::string> profileFileOf(const char *path);
+
 // The existing entry that the path names when its last part, the name, is
 // matched without regard to case (the exact name preferred; among several
 // others the first in byte order); the directory is taken as it stands.

@@ -333,6 +333,17 @@ private slots:
         QVERIFY(rig.window.ExportArchived(rig.folders[1], target.path()));
         QCOMPARE(target.readFile("shots.log"), *record.log);
 
+        // A link at a file's name is replaced, never written through.
+        ScopedWorkDir planted;
+        QVERIFY(QDir(planted.path()).mkdir("elsewhere"));
+        QVERIFY(
+            QFile::link(planted.filePath("elsewhere/secret.txt"), planted.filePath("shots.txt")));
+        rig.host.queueBoxAnswer(platform::IDYES);
+        QVERIFY(rig.window.ExportArchived(rig.folders[1], planted.path()));
+        QVERIFY(!QFileInfo::exists(planted.filePath("elsewhere/secret.txt")));
+        QVERIFY(!QFileInfo(planted.filePath("shots.txt")).isSymLink());
+        QCOMPARE(planted.readFile("shots.txt"), *record.report);
+
         // Of a download that ended early: what it wrote, the log.
         ScopedWorkDir early;
         QVERIFY(rig.window.ExportArchived(rig.folders[3], early.path()));

@@ -12,11 +12,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using archive::DownloadArchive;
@@ -181,8 +183,8 @@ const Damage kDamages[] = {
     {"record.json a list", [](const QString &f) { writeBytes(f + "/record.json", "[1, 2]"); },
      "not a Quorvel download (record.json has no format version)"},
     {"unknown format version",
-     [](const QString &f) { editRecord(f, [](QJsonObject &o) { o["format"] = 2; }); },
-     "record.json has format version 2, which this Quorvel does not read"},
+     [](const QString &f) { editRecord(f, [](QJsonObject &o) { o["format"] = 3; }); },
+     "record.json has format version 3, which this Quorvel does not read"},
     {"unknown kind",
      [](const QString &f) { editRecord(f, [](QJsonObject &o) { o["kind"] = "chrono"; }); },
      "record.json: \"kind\" is neither \"shots\" nor \"bfm\""},
@@ -234,7 +236,7 @@ const Damage kDamages[] = {
          QFile::remove(f + "/record.json");
          QFile::link("/dev/zero", f + "/record.json");
      },
-     "record.json: "},
+     "record.json is a link, not a file"},
     {"report missing", [](const QString &f) { QFile::remove(f + "/shots.txt"); },
      "shots.txt is missing"},
     {"CSV copy missing", [](const QString &f) { QFile::remove(f + "/csv/shots-demo.csv"); },
@@ -398,7 +400,7 @@ private slots:
     {
         QTemporaryDir dir;
         const DownloadArchive archive(dir.path());
-        QCOMPARE(archive.list().size(), 0);
+        QCOMPARE(archive.list().entries.size(), 0);
         DownloadRecord empty = demoRecord("shots", kMorning.addDays(-2));
         empty.csv = QByteArray(); // a unit holding nothing writes an empty file
         const DownloadRecord broken = testsupport::brokenBfmRecord(kMorning.addDays(-3));
@@ -407,14 +409,14 @@ private slots:
             QVERIFY(archive.write(record).ok());
         QDir(dir.path()).mkdir(".tmp-a-write-that-was-cut-off");
         QStringList rows;
-        for (const archive::ArchiveEntry &entry : archive.list())
+        for (const archive::ArchiveEntry &entry : archive.list().entries)
             rows << QStringLiteral("%1 %2 %3")
                         .arg(entry.startedUtc.toString(Qt::ISODate), entry.kind, entry.summary);
         QCOMPARE(rows, QStringList({"2026-12-17T08:46:12Z bfm 215 samples, peak 70.00 lb",
                                     "2026-12-17T08:45:12Z shots 3 strings, 15 shots",
                                     "2026-12-15T08:45:12Z shots empty CSV file",
                                     "2026-12-14T08:45:12Z bfm no CSV file, incomplete"}));
-        const archive::ArchiveEntry bow = archive.list().first();
+        const archive::ArchiveEntry bow = archive.list().entries.first();
         QCOMPARE(bow.samples, std::optional<int>(215));
         QCOMPARE(bow.peakLb, std::optional<double>(70.0));
         QCOMPARE(bow.csvFile, bow.folder + "/csv/bfm-demo.csv");
@@ -434,9 +436,12 @@ private slots:
         const QString earlier = archive.write(demoRecord("bfm", kMorning.addSecs(-60))).folder;
         const QString damaged = archive.write(demoRecord("shots", kMorning)).folder;
         const QString later = archive.write(demoRecord("bfm", kMorning.addSecs(60))).folder;
+        // Listed whole first, so that what was found whole is remembered.
+        QCOMPARE(archive.list().entries.size(), 3);
+        QVERIFY(!archive.list().entries[1].isDamaged());
         kDamages[damage].apply(damaged);
 
-        const QList<archive::ArchiveEntry> entries = archive.list();
+        const QList<archive::ArchiveEntry> entries = archive.list().entries;
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].folder, later);
         QCOMPARE(entries[2].folder, earlier);
@@ -453,6 +458,10 @@ private slots:
             QCOMPARE(DownloadArchive::read(good).damage, QString());
         QCOMPARE(entries[0].summary, QStringLiteral("215 samples, peak 70.00 lb"));
     }
+
+    void exportWritesOnlyIntoItsFolder();
+    void foldersOfAKilledWriterAreCleanedUp();
+    void aSettingsFileTooLargeIsKeptAsItsDigest();
 
     void removesOnlyDownloadsInTheArchive_data()
     {
@@ -491,9 +500,137 @@ private slots:
 
         QCOMPARE(archive.remove(good), QString());
         QVERIFY(!QFileInfo::exists(good));
-        QCOMPARE(archive.list().size(), 0);
+        QCOMPARE(archive.list().entries.size(), 0);
     }
 };
+
+// The files of a download written into a folder planted with links and with
+// a CSV file named like the log: nothing is written outside the folder, a
+// link is replaced (with overwrite) and never followed.
+void TestArchive::exportWritesOnlyIntoItsFolder()
+{
+    QTemporaryDir dir;
+    const QString into = dir.filePath("into");
+    const QString elsewhere = dir.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(into) && QDir().mkpath(elsewhere));
+    writeBytes(elsewhere + "/kept.txt", "not yours");
+    QVERIFY(QFile::link(elsewhere + "/secret.txt", into + "/shots.txt")); // leads nowhere
+    QVERIFY(QFile::link(elsewhere + "/kept.txt", into + "/shots.log"));
+
+    DownloadRecord record = demoRecord("shots", kMorning);
+    record.csvPath = QStringLiteral("/home/archer/chrono/shots.log");
+    const QList<archive::WrittenFile> files = archive::writtenFiles(record);
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files[2].name, QStringLiteral("shots (csv).csv"));
+    QCOMPARE(files[2].writtenAs, QStringLiteral("shots.log"));
+    QCOMPARE(archive::existingNames(into, files), QStringList({"shots.txt", "shots.log"}));
+
+    // Without overwrite: refused before anything is written.
+    archive::ExportResult result = archive::exportFiles(into, files, false);
+    QCOMPARE(result.error, into + "/shots.txt already exists");
+    QVERIFY(result.written.isEmpty());
+    QVERIFY(!QFileInfo::exists(elsewhere + "/secret.txt"));
+    QVERIFY(!QFileInfo::exists(into + "/shots (csv).csv"));
+
+    // With it: the links are replaced by the files, their targets untouched.
+    result = archive::exportFiles(into, files, true);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.written, QStringList({"shots.txt", "shots.log", "shots (csv).csv"}));
+    QVERIFY(!QFileInfo::exists(elsewhere + "/secret.txt"));
+    QFile kept(elsewhere + "/kept.txt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not yours"));
+    for (const archive::WrittenFile &file : files) {
+        const QString path = into + '/' + file.name;
+        QVERIFY2(!QFileInfo(path).isSymLink(), qPrintable(path));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), file.bytes);
+    }
+    QCOMPARE(everythingIn(into), QStringList({"shots (csv).csv", "shots.log", "shots.txt"}));
+}
+
+// A writer killed in the middle of a record leaves its temporary folder; a
+// live one (stopped, holding its lock) is not disturbed, and once it is gone
+// the next list or write removes what it left, and a removal's leftovers too.
+void TestArchive::foldersOfAKilledWriterAreCleanedUp()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("downloads");
+    const DownloadArchive archive(root);
+    QVERIFY(archive.write(demoRecord("bfm", kMorning.addSecs(-60))).ok());
+    DownloadRecord big = demoRecord("shots", kMorning);
+    big.csv = QByteArray(48 * 1024 * 1024, ';'); // long enough to be caught writing
+
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        archive.write(big);
+        ::_exit(0);
+    }
+    // Whatever happens, the writer does not outlive the test.
+    const auto reap = qScopeGuard([writer] {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    });
+    const auto temporaries = [&] {
+        return QDir(root).entryList({".tmp-*"}, QDir::Dirs | QDir::Hidden);
+    };
+    // Caught once it writes its parts (record.json first), its lock taken.
+    const auto writing = [&] {
+        const QStringList names = temporaries();
+        return !names.isEmpty() && QFileInfo::exists(root + '/' + names.first() + "/record.json");
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!writing() && waited.elapsed() < 30000)
+        QTest::qSleep(1);
+    ::kill(writer, SIGSTOP);
+    const QStringList left = temporaries();
+    if (left.isEmpty())
+        QSKIP("the writer finished before it could be caught");
+    QCOMPARE(archive.list().entries.size(), 1); // the live writer's folder stays
+    QCOMPARE(temporaries(), left);
+
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(temporaries(), left); // left behind by the dead writer
+    QVERIFY(QDir(root).mkpath(".removing-abc123/20261201T000000Z-shots/csv"));
+    writeBytes(root + "/.removing-abc123/20261201T000000Z-shots/csv/out.csv", "1,2\n");
+
+    const archive::ListResult listed = archive.list();
+    QCOMPARE(listed.error, QString());
+    QCOMPARE(listed.entries.size(), 1);
+    QCOMPARE(everythingIn(root), QStringList({".verified.json", "20261217T084412Z-bfm"}));
+}
+
+// A settings file too large to keep is kept as its size and SHA-256, and the
+// entry reads whole.
+void TestArchive::aSettingsFileTooLargeIsKeptAsItsDigest()
+{
+    QTemporaryDir dir;
+    DownloadRecord record = demoRecord("shots", kMorning);
+    record.settingsFile.clear();
+    record.settingsPath = QStringLiteral("/home/archer/chrono/Quorvel.ini");
+    record.settingsNotKept = archive::FileDigest{archive::kLargestPart + 1, QByteArray(32, 'x')};
+    const archive::WriteResult written = DownloadArchive(dir.path()).write(record);
+    QCOMPARE(written.error, QString());
+    const archive::ReadResult read = DownloadArchive::read(written.folder);
+    QCOMPARE(read.damage, QString());
+    QCOMPARE(read.record.settingsNotKept, record.settingsNotKept);
+    QCOMPARE(read.record.settingsPath, record.settingsPath);
+    QVERIFY(!QFileInfo::exists(written.folder + "/Quorvel.ini"));
+    QFile json(written.folder + "/record.json");
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    QVERIFY(json.readAll().contains("only its size and SHA-256 are kept"));
+
+    // A part the reader would refuse is not written at all.
+    record.settingsNotKept.reset();
+    record.csv = QByteArray(archive::kLargestPart + 1, ',');
+    QVERIFY(DownloadArchive(dir.path()).write(record).error.contains("more than the"));
+}
 
 QTEST_GUILESS_MAIN(TestArchive)
 #include "tst_archive.moc"

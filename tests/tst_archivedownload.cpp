@@ -4,18 +4,25 @@
 // the window.
 
 #include "archive/DownloadArchive.h"
+#include "archive/RecordFormat.h"
 #include "sim/ChronographSimulator.h"
 #include "support/DownloadRig.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::ProgramRun;
@@ -24,12 +31,64 @@ using testsupport::ScopedWorkDir;
 namespace
 {
 
-ProgramRun quorvel(const QStringList &arguments)
+ProgramRun
+quorvel(const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.setProcessEnvironment(testsupport::headlessEnvironment());
+    process.setProcessEnvironment(testsupport::headlessEnvironment(environment));
     process.start(QStringLiteral(QUORVEL_BINARY), arguments);
     return testsupport::finishProgram(process);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write a test file");
+}
+
+// Copies a folder and everything in it.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// A byte of the unit's answer changed in frames.json: in the third whole
+// block received (the first string's, every frame that holds it) the high
+// byte of the first velocity one up, so that 301.2 fps reads as 1204.8.
+QByteArray withVelocityChanged(QByteArray frames)
+{
+    QByteArray block;
+    int blocks = 0;
+    for (qsizetype at = 0; (at = frames.indexOf("\"bytes\":\"", at)) >= 0;) {
+        at += 9;
+        const qsizetype end = frames.indexOf('"', at);
+        if (end - at < 32 * 3 - 1 || !frames.mid(end, 30).contains("received"))
+            continue;
+        if (block.isEmpty() && blocks++ == 2)
+            block = frames.mid(at, end - at);
+        if (!block.isEmpty() && frames.mid(at, end - at) == block) {
+            const qsizetype digit = at + 1 * 3 + 1; // the low digit of byte 1
+            frames[digit] = frames[digit] == 'F' ? '0' : char(frames[digit] + 1);
+        }
+    }
+    return frames;
 }
 
 QStringList archivedFolders(const ScopedWorkDir &work)
@@ -61,7 +120,179 @@ class TestArchiveDownload : public QObject
 {
     Q_OBJECT
 
+    // A real shots download, made once: its archive folder and the files it
+    // wrote (shots.txt, shots.log, out.csv).
+    QTemporaryDir m_kept;
+    QString m_keptFolder;
+
 private slots:
+    void initTestCase()
+    {
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
+        Unit unit;
+        QCOMPARE(
+            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}).status,
+            0);
+        const QString folder = archivedFolders(work).value(0);
+        m_keptFolder = m_kept.filePath(QFileInfo(folder).fileName());
+        QVERIFY(copyFolder(folder, m_keptFolder));
+        for (const QString &name : QStringList{"shots.txt", "shots.log", "out.csv"})
+            QVERIFY(QFile::copy(work.filePath(name), m_kept.filePath(name)));
+    }
+
+    // Each part of the kept download tampered with in each way: history
+    // lists it as damaged, naming the part; reprocess stops when the source
+    // (record.json, frames.json, the memory image) is damaged, and otherwise rebuilds from the
+    // frames, says what was damaged and writes the files of the time.
+    void tamperedPartsAreFoundByHistoryAndReprocess_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QStringList ways{"byte changed", "cut", "emptied", "a link", "a pipe"};
+        for (const QString &part :
+             QStringList{"record.json", "frames.json", "memory.bin", "arrived.bin", "Quorvel.ini",
+                         "shots.txt", "shots.log", "csv/out.csv"}) {
+            const bool source =
+                part == "record.json" || part == "frames.json" || part.endsWith(".bin");
+            const bool rebuilt =
+                part.endsWith(".txt") || part.endsWith(".log") || part.endsWith(".csv");
+            for (const QString &how : ways)
+                QTest::addRow("%s %s", qPrintable(part), qPrintable(how))
+                    << part << how << (source ? 1 : 0)
+                    << (source    ? part
+                        : rebuilt ? QFileInfo(part).fileName() + " is damaged in the archive"
+                                  : part + " is damaged in the archive");
+        }
+        QTest::newRow("frames.json, a received byte edited")
+            << "frames.json"
+            << "frame edited" << 1 << "frames.json was changed since the download";
+    }
+    void tamperedPartsAreFoundByHistoryAndReprocess()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, how);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QTemporaryDir home;
+        const QString folder =
+            home.filePath("quorvel/downloads/" + QFileInfo(m_keptFolder).fileName());
+        QVERIFY(copyFolder(m_keptFolder, folder));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home.path());
+        // Listed whole before, so that a remembered check is put to the test.
+        const ProgramRun before = quorvel({"history", "--json"}, environment);
+        QVERIFY(before.out.contains("\"damaged\": null"));
+        const QString path = folder + '/' + part;
+        const QByteArray bytes = readBytes(path);
+        QVERIFY(!bytes.isEmpty());
+        if (how == "byte changed") {
+            QByteArray changed = bytes;
+            changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
+            writeBytes(path, changed);
+        } else if (how == "cut") {
+            // As a log cut to 10 bytes, a CSV file to 50.
+            writeBytes(path, bytes.left(qMin(part.endsWith(".log") ? 10 : 50, bytes.size() / 2)));
+        } else if (how == "emptied") {
+            writeBytes(path, QByteArray());
+        } else if (how == "a link") {
+            // Even to the very same bytes: a link leads out of the folder.
+            writeBytes(home.filePath("copy"), bytes);
+            QVERIFY(QFile::remove(path) && QFile::link(home.filePath("copy"), path));
+        } else if (how == "a pipe") {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            const QByteArray edited = withVelocityChanged(bytes);
+            QVERIFY(edited != bytes);
+            writeBytes(path, edited);
+        }
+
+        const ProgramRun history = quorvel({"history", "--json"}, environment);
+        QCOMPARE(history.status, 0);
+        const QJsonObject entry =
+            QJsonDocument::fromJson(history.out.toUtf8()).array().at(0).toObject();
+        QVERIFY2(entry.value("damaged").toString().contains(part), qPrintable(history.out));
+
+        const QString again = home.filePath("again");
+        const ProgramRun reprocess = quorvel({"reprocess", folder, "--into", again});
+        QVERIFY2(reprocess.status == status, qPrintable(reprocess.err));
+        QVERIFY2(reprocess.err.contains(says), qPrintable(reprocess.err));
+        if (status != 0) {
+            QVERIFY(QDir(again).isEmpty());
+            return;
+        }
+        for (const QString &name : QStringList{"shots.txt", "shots.log", "out.csv"})
+            QCOMPARE(readBytes(QDir(again).filePath(name)), readBytes(m_kept.filePath(name)));
+    }
+
+    // Frames changed and the record written anew around them, so that every
+    // part passes its check: the rebuilt files are not the kept copies, and
+    // reprocess says where and writes nothing.
+    void reprocessComparesWhatItRebuiltWithTheKeptCopies()
+    {
+        QTemporaryDir home;
+        archive::ReadResult read = archive::DownloadArchive::read(m_keptFolder);
+        QVERIFY2(read.ok(), qPrintable(read.damage));
+        QByteArray frames = archive::framesJson(read.record.frames);
+        frames = withVelocityChanged(frames);
+        QCOMPARE(archive::parseFramesJson(frames, read.record.frames), QString());
+        const archive::WriteResult forged =
+            archive::DownloadArchive(home.filePath("downloads")).write(read.record);
+        QVERIFY2(forged.ok(), qPrintable(forged.error));
+        QVERIFY(archive::DownloadArchive::read(forged.folder).ok());
+
+        const QString again = home.filePath("again");
+        const ProgramRun reprocess = quorvel({"reprocess", forged.folder, "--into", again});
+        QCOMPARE(reprocess.status, 1);
+        QVERIFY2(reprocess.err.contains("shots.txt rebuilt from the frames differs from the copy "
+                                        "kept, at line 6: kept \"Shot #001 -  301.2 FPS\", "
+                                        "rebuilt \"Shot #001 - 1204.8 FPS\""),
+                 qPrintable(reprocess.err));
+        QVERIFY(QDir(again).isEmpty());
+        QCOMPARE(reprocess.out, QString()); // no record lines presented as the result
+    }
+
+    // A CSV file named like the log, and a target folder planted with links:
+    // reprocess writes only into its folder and never through a link.
+    void reprocessWritesOnlyIntoItsFolder()
+    {
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
+        QVERIFY(QDir(work.path()).mkdir("other"));
+        Unit unit;
+        QCOMPARE(
+            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("other/shots.log")})
+                .status,
+            0);
+        const QString folder = archivedFolders(work).value(0);
+        const QString into = work.filePath("into");
+        const QString elsewhere = work.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(into) && QDir().mkpath(elsewhere));
+        writeBytes(elsewhere + "/kept.txt", "not yours");
+        QVERIFY(QFile::link(elsewhere + "/secret.txt", into + "/shots.txt"));
+        QVERIFY(QFile::link(elsewhere + "/kept.txt", into + "/shots.log"));
+
+        ProgramRun run = quorvel({"reprocess", folder, "--into", into});
+        QCOMPARE(run.status, 2);
+        QVERIFY(!QFileInfo::exists(elsewhere + "/secret.txt"));
+        QVERIFY(!QFileInfo::exists(into + "/shots (csv).csv"));
+
+        run = quorvel({"reprocess", folder, "--into", into, "--overwrite"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains("the CSV file shots.log is written as shots (csv).csv"),
+                 qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(elsewhere + "/secret.txt"));
+        QCOMPARE(readBytes(elsewhere + "/kept.txt"), QByteArray("not yours"));
+        QVERIFY(!QFileInfo(into + "/shots.txt").isSymLink());
+        QVERIFY(!QFileInfo(into + "/shots.log").isSymLink());
+        QCOMPARE(readBytes(into + "/shots.txt"), work.readFile("shots.txt"));
+        QCOMPARE(readBytes(into + "/shots.log"), work.readFile("shots.log"));
+        QCOMPARE(readBytes(into + "/shots (csv).csv"), work.readFile("other/shots.log"));
+    }
+
     void aDownloadIsKeptAndWrittenAgainByteForByte_data()
     {
         QTest::addColumn<QString>("command");
@@ -170,6 +401,103 @@ private slots:
             quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")});
         QCOMPARE(run.status, unitAnswers ? 0 : 1);
         QVERIFY(!QFileInfo::exists(work.archivePath()));
+    }
+
+    // The archive's setting takes the usual words in any case; a word that
+    // means neither keeps the archive on and says so once.
+    void archiveSettingTakesTheUsualWords_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("off") << "off" << false << false;
+        QTest::newRow("No") << "No" << false << false;
+        QTest::newRow("FALSE") << "FALSE" << false << false;
+        QTest::newRow("true") << "true" << true << false;
+        QTest::newRow("Yes") << "Yes" << true << false;
+        QTest::newRow("ON") << "ON" << true << false;
+        QTest::newRow("1") << "1" << true << false;
+        QTest::newRow("maybe") << "maybe" << true << true;
+    }
+    void archiveSettingTakesTheUsualWords()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        QFETCH(bool, told);
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=50\nArchive=" + value.toUtf8() + "\n");
+        Unit unit;
+        const ProgramRun run =
+            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(archivedFolders(work).size(), kept ? 1 : 0);
+        QCOMPARE(run.err.count("Archive=" + value + " in the settings file is neither"),
+                 told ? 1 : 0);
+    }
+
+    // The settings file that was read, whatever the case of its name, is the
+    // one kept; one too large to keep is kept as its size and SHA-256.
+    void theSettingsFileReadIsTheOneKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("padding"); // bytes of comment lines after the settings
+        QTest::newRow("quorvel.ini") << "quorvel.ini" << 0;
+        QTest::newRow("QUORVEL.INI") << "QUORVEL.INI" << 0;
+        QTest::newRow("larger than a part may be")
+            << "Quorvel.ini" << int(archive::kLargestPart) + 1;
+    }
+    void theSettingsFileReadIsTheOneKept()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, padding);
+        ScopedWorkDir work;
+        QByteArray settings = "[General]\nEE_READ_TIMER=50\n";
+        const QByteArray line = ';' + QByteArray(1022, 'x') + '\n';
+        while (settings.size() < padding)
+            settings += line;
+        work.writeFile(name, settings);
+        Unit unit;
+        QCOMPARE(
+            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}).status,
+            0);
+        const QString folder = archivedFolders(work).value(0);
+        const archive::ReadResult read = archive::DownloadArchive::read(folder);
+        QVERIFY2(read.ok(), qPrintable(read.damage));
+        QCOMPARE(read.record.settingsPath, work.filePath(name));
+        if (padding == 0) {
+            QCOMPARE(read.record.settingsFile, settings);
+            QVERIFY(!read.record.settingsNotKept);
+        } else {
+            QVERIFY(read.record.settingsFile.isEmpty());
+            QVERIFY(read.record.settingsNotKept);
+            QCOMPARE(read.record.settingsNotKept->size, settings.size());
+            QCOMPARE(read.record.settingsNotKept->sha256,
+                     QCryptographicHash::hash(settings, QCryptographicHash::Sha256));
+            QVERIFY(!QFileInfo::exists(folder + "/Quorvel.ini"));
+        }
+        const ProgramRun again = quorvel({"reprocess", folder, "--into", work.filePath("again")});
+        QVERIFY2(again.status == 0, qPrintable(again.err));
+    }
+
+    // Without a home folder there is no archive, and the download is as ever.
+    void noArchiveWithoutAHome()
+    {
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
+        Unit unit;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("HOME");
+        environment.remove("XDG_DATA_HOME");
+        const ProgramRun run = quorvel(
+            {"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}, environment);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.contains("The download could not be kept in the archive: there is no "
+                                  "place for the archive: neither XDG_DATA_HOME nor HOME names "
+                                  "a folder"),
+                 qPrintable(run.err));
+        QVERIFY(work.readFile("shots.txt").contains("Shot #001"));
+        QVERIFY(!work.readFile("out.csv").isEmpty());
+        QVERIFY(!QFileInfo::exists("/.local/share/quorvel"));
     }
 
     void aRecordThatIsDamagedOrDoesNotFitIsNotWritten_data()

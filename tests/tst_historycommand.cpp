@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 namespace
 {
@@ -82,7 +83,8 @@ private slots:
                                {"samples", samples},
                                {"peak_lb", peak},
                                {"csv", csv},
-                               {"damaged", damaged}};
+                               {"damaged", damaged},
+                               {"verifiable", true}};
         };
         const QJsonValue null;
         const QJsonArray expected{
@@ -120,6 +122,74 @@ private slots:
         QCOMPARE(plain.status, 0);
         QCOMPARE(plain.out, QString());
         QCOMPARE(plain.err, QStringLiteral("Quorvel: no downloads in %1\n").arg(root));
+    }
+
+    // An archive that is there but cannot be read is no empty archive.
+    void unreadableArchiveIsAnError_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder should be") << "file"
+                                                           << "Not a directory";
+        QTest::newRow("a folder without permissions") << "mode 000"
+                                                      << "Permission denied";
+    }
+    void unreadableArchiveIsAnError()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        if (how == "mode 000" && ::geteuid() == 0)
+            QSKIP("permissions do not hold back root");
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        QVERIFY(QDir().mkpath(QFileInfo(root).path()));
+        if (how == "file") {
+            QFile file(root);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
+            QVERIFY(QFile::setPermissions(root, QFileDevice::Permissions()));
+        }
+        for (const QStringList &arguments : {QStringList{}, QStringList{"--json"}}) {
+            const Run run = history(arguments, home.path());
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.out, QString());
+            QCOMPARE(run.err,
+                     QStringLiteral("Quorvel: cannot read the archive %1: %2\n").arg(root, reason));
+        }
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    }
+
+    // A download kept before its parts had checksums reads as ever, but is
+    // not passed off as checked.
+    void downloadsWithoutManifestAreNotVerifiable()
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        const QString folder = testsupport::writeDemoArchive(root).value(1);
+        QVERIFY(!folder.isEmpty());
+        QFile record(folder + "/record.json");
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QJsonObject object = QJsonDocument::fromJson(record.readAll()).object();
+        record.close();
+        object["format"] = 1;
+        for (const char *key : {"parts", "checksum", "settings_path", "settings_not_kept"})
+            object.remove(key);
+        QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        record.write(QJsonDocument(object).toJson());
+        record.close();
+
+        const Run run = history({}, home.path());
+        QCOMPARE(run.status, 0);
+        const QString line = run.out.split('\n').value(1);
+        QVERIFY2(line.contains("  3 strings, 15 shots, not verifiable ") && line.endsWith(folder),
+                 qPrintable(run.out));
+        const Run json = history({"--json"}, home.path());
+        const QJsonArray entries = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(entries.at(1).toObject().value("verifiable"), QJsonValue(false));
+        QCOMPARE(entries.at(1).toObject().value("damaged"), QJsonValue());
+        QCOMPARE(entries.at(0).toObject().value("verifiable"), QJsonValue(true));
     }
 
     void wrongCommandLinesAreUsageErrors_data()

@@ -85,6 +85,8 @@ private slots:
     void rootDirectoryGetsDoubleSeparator();
     void unusableWorkingDirectoryFallsBackToBareName_data();
     void unusableWorkingDirectoryFallsBackToBareName();
+    void longWorkingDirectoryIsReadWhole_data();
+    void longWorkingDirectoryIsReadWhole();
     void splitPathIntoItsParts_data();
     void splitPathIntoItsParts();
     void lowerCasingTouchesOnlyAsciiLetters();
@@ -249,12 +251,12 @@ void TestIniFile::pathIsComposedFromWorkingDirectoryInLowerCase()
     writeSettings("[Browser]\nBrowserType=2\n");
 
     const CIniFile ini("Quorvel.ini");
-    QCOMPARE(QByteArray(ini.m_szPath), expectedPathHere());
-    QVERIFY(QByteArray(ini.m_szPath).endsWith("/ann/range/quorvel.ini"));
-    QCOMPARE(QByteArray(ini.m_szDrive), QByteArray());
-    QCOMPARE(QByteArray(ini.m_szDir), QDir::currentPath().toUtf8() + '/');
-    QCOMPARE(QByteArray(ini.m_szFname), QByteArray("Quorvel"));
-    QCOMPARE(QByteArray(ini.m_szExt), QByteArray(".ini"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szPath), expectedPathHere());
+    QVERIFY(QByteArray::fromStdString(ini.m_szPath).endsWith("/ann/range/quorvel.ini"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szDrive), QByteArray());
+    QCOMPARE(QByteArray::fromStdString(ini.m_szDir), QDir::currentPath().toUtf8() + '/');
+    QCOMPARE(QByteArray::fromStdString(ini.m_szFname), QByteArray("Quorvel"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szExt), QByteArray(".ini"));
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
 
     // The path stays fixed when the working directory changes later.
@@ -299,7 +301,7 @@ void TestIniFile::settingsComeFromTheRealWorkingDirectory()
     QVERIFY(QDir::setCurrent(dir.filePath("Mixed")));
 
     const CIniFile ini("Quorvel.ini");
-    QVERIFY(QByteArray(ini.m_szPath).endsWith("/mixed/quorvel.ini"));
+    QVERIFY(QByteArray::fromStdString(ini.m_szPath).endsWith("/mixed/quorvel.ini"));
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
     // Only the name itself is matched without regard to case.
     QVERIFY(QFile::rename(dir.filePath("Mixed/Quorvel.ini"), dir.filePath("Mixed/QUORVEL.ini")));
@@ -340,8 +342,8 @@ void TestIniFile::rootDirectoryGetsDoubleSeparator()
     QVERIFY(QDir::setCurrent("/"));
     const CIniFile ini("Quorvel.ini");
     QDir::setCurrent(previous);
-    QCOMPARE(QByteArray(ini.m_szDir), QByteArray("//"));
-    QCOMPARE(QByteArray(ini.m_szPath), QByteArray("//quorvel.ini"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szDir), QByteArray("//"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szPath), QByteArray("//quorvel.ini"));
     // Two separators in a row name the same directory as one.
     QCOMPARE(platform::findFileIgnoringCase("//TMP"), std::optional<std::string>("//tmp"));
 }
@@ -350,32 +352,16 @@ void TestIniFile::unusableWorkingDirectoryFallsBackToBareName_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("removed") << "removed";
-    QTest::newRow("longer than 254 characters") << "too long";
-    QTest::newRow("path longer than 259 characters") << "path too long";
 }
 
 void TestIniFile::unusableWorkingDirectoryFallsBackToBareName()
 {
     QFETCH(QString, how);
     ScopedWorkDir dir;
-    QString sub;
-    if (how == "removed") {
-        sub = dir.filePath("gone");
-    } else {
-        // Pad the working directory to the length wanted: 255 characters, or
-        // 250 (fits the directory part, but not the path with the name).
-        const int wanted = how == "too long" ? 255 : 250;
-        sub = dir.path();
-        while (sub.size() < wanted)
-            sub += '/' + QString(qMin(100, wanted - int(sub.size()) - 1), QLatin1Char('d'));
-        QCOMPARE(sub.size(), wanted);
-    }
+    const QString sub = dir.filePath("gone");
     QVERIFY(QDir().mkpath(sub));
     QVERIFY(QDir::setCurrent(sub));
-    if (how == "removed")
-        QVERIFY(QDir().rmdir(sub));
-    else
-        writeSettings("[Browser]\nBrowserType=1\n");
+    QVERIFY(QDir().rmdir(sub));
 
     QTemporaryDir config;
     const ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -385,11 +371,52 @@ void TestIniFile::unusableWorkingDirectoryFallsBackToBareName()
     file.close();
 
     const CIniFile ini("Quorvel.ini");
-    QCOMPARE(QByteArray(ini.m_szPath), QByteArray("quorvel.ini"));
-    QCOMPARE(QByteArray(ini.m_szDir), QByteArray());
+    QCOMPARE(QByteArray::fromStdString(ini.m_szPath), QByteArray("quorvel.ini"));
+    QCOMPARE(QByteArray::fromStdString(ini.m_szDir), QByteArray());
     // Without a directory the file is looked for in the user's configuration
     // directory, never in whatever the working directory is at the moment.
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 2);
+}
+
+void TestIniFile::longWorkingDirectoryIsReadWhole_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("255 characters, past the old directory part") << 255;
+    QTest::newRow("300 characters, past the old path") << 300;
+    QTest::newRow("near PATH_MAX") << PATH_MAX - 64;
+}
+
+// However long the working directory, its own settings file is read, under
+// any case of its name, and no other: not the one in the user's
+// configuration directory.
+void TestIniFile::longWorkingDirectoryIsReadWhole()
+{
+    QFETCH(int, length);
+    ScopedWorkDir dir;
+    QString sub = dir.path();
+    while (sub.size() < length)
+        sub += '/' + QString(qMin(100, length - int(sub.size()) - 1), QLatin1Char('D'));
+    QCOMPARE(sub.size(), length);
+    QVERIFY(QDir().mkpath(sub));
+    QVERIFY(QDir::setCurrent(sub));
+    QFile here(QDir(sub).filePath("quorvel.INI"));
+    QVERIFY(here.open(QIODevice::WriteOnly));
+    here.write("[Browser]\nBrowserType=1\n");
+    here.close();
+
+    QTemporaryDir config;
+    const ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile other(config.filePath("Quorvel.ini"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("[Browser]\nBrowserType=2\n");
+    other.close();
+
+    const CIniFile ini("Quorvel.ini");
+    QCOMPARE(QByteArray::fromStdString(ini.m_szPath), sub.toLower().toUtf8() + "/quorvel.ini");
+    QCOMPARE(QByteArray::fromStdString(ini.m_szDir), sub.toUtf8() + '/');
+    QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 1);
+    QCOMPARE(ini.FileRead(), std::optional<std::string>(here.fileName().toStdString()));
+    QVERIFY(QDir::setCurrent(dir.path()));
 }
 
 void TestIniFile::splitPathIntoItsParts_data()
