@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
     const fs::path dir =
         fs::temp_directory_path() / ("quorvel-bench-analyze-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::printf("%-30s %9s %9s %9s %10s %7s\n", "case", "file MiB", "wall ms", "CPU ms", "peak MiB",
+    std::printf("%-40s %9s %9s %9s %10s %7s\n", "case", "file MiB", "wall ms", "CPU ms", "peak MiB",
                 "status");
     for (const bool bow : {false, true}) {
         const fs::path file = dir / (bow ? "bow.csv" : "shots.csv");
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
             for (int i = 0; i < runs; ++i)
                 results.push_back(analyze(file, c.json, c.interruptAfterMs));
             const Run m = median(results);
-            std::printf("%-30s %9.1f %9.0f %9.0f %10.1f %7d\n",
+            std::printf("%-40s %9.1f %9.0f %9.0f %10.1f %7d\n",
                         (std::string(kind) + ", " + c.name).c_str(), fileMib, m.wallMs, m.cpuMs,
                         double(m.peakKb) / 1024.0, m.status);
         }
