@@ -396,14 +396,31 @@ void CAnalysisWnd::RemoveRows(View view, QList<int> rows)
     Refresh();
 }
 
-bool CAnalysisWnd::IsOpen(const QString &path) const
+// A string or a curve is open when one of the same file with the same
+// figures is: a file written again since (a new download under the same
+// name) opens beside the old figures.
+bool CAnalysisWnd::IsOpen(const QString &path, const analysis::ShotString &string) const
 {
     const QString file = QFileInfo(path).canonicalFilePath();
-    const auto same = [&](const auto &entry) {
-        return !file.isEmpty() && QFileInfo(entry.file).canonicalFilePath() == file;
+    return std::any_of(m_shots.begin(), m_shots.end(), [&](const ShotEntry &entry) {
+        return entry.string.number == string.number &&
+               entry.string.velocities == string.velocities &&
+               QFileInfo(entry.file).canonicalFilePath() == file;
+    });
+}
+
+bool CAnalysisWnd::IsOpen(const QString &path, const analysis::BfmCurve &curve) const
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const auto sameRows = [&](const analysis::BfmCurve &other) {
+        return std::equal(curve.rows.begin(), curve.rows.end(), other.rows.begin(),
+                          other.rows.end(), [](const auto &a, const auto &b) {
+                              return a.distance == b.distance && a.weight == b.weight;
+                          });
     };
-    return std::any_of(m_shots.begin(), m_shots.end(), same) ||
-           std::any_of(m_bows.begin(), m_bows.end(), same);
+    return std::any_of(m_bows.begin(), m_bows.end(), [&](const BowEntry &entry) {
+        return sameRows(entry.curve) && QFileInfo(entry.file).canonicalFilePath() == file;
+    });
 }
 
 analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
@@ -421,11 +438,7 @@ analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
 bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
     const QString name = label.isEmpty() ? fileName(path) : label;
-    if (IsOpen(path)) {
-        Tell(QStringLiteral("%1 is open already.").arg(name));
-        return true;
-    }
-    const analysis::DownloadCsv file = ReadFile(path);
+    analysis::DownloadCsv file = ReadFile(path);
     if (file.interrupted)
         return false; // the window closed, or the program is ending
     QString problem;
@@ -440,6 +453,13 @@ bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
     if (!problem.isEmpty()) {
         platform::MessageBoxA(problem, windowTitle(), platform::MB_ICONEXCLAMATION);
         return false;
+    }
+
+    // What is open already is not added again; strings taken out come back.
+    file.strings.removeIf([&](const analysis::ShotString &s) { return IsOpen(path, s); });
+    if (file.kind == analysis::CsvKind::Shots ? file.strings.isEmpty() : IsOpen(path, file.curve)) {
+        Tell(QStringLiteral("%1 is open already.").arg(name));
+        return true;
     }
 
     if (file.kind == analysis::CsvKind::Shots) {

@@ -115,7 +115,8 @@ private:
     void FitToScreen();
     void SetUpRowRemoval(View view);
     void SetUpNumberCells(QTableWidget *table, const QList<int> &columns);
-    bool IsOpen(const QString &path) const;
+    bool IsOpen(const QString &path, const analysis::ShotString &string) const;
+    bool IsOpen(const QString &path, const analysis::BfmCurve &curve) const;
     analysis::DownloadCsv ReadFile(const QString &path);
     // A short-lived line in the status bar: what was written, what was not taken.
     void Tell(const QString &text);

@@ -269,6 +269,21 @@ private slots:
         window.findChild<QPushButton *>(QStringLiteral("remove"))->click();
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("2"));
+
+        // Opened again, the strings taken out come back, once.
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QCOMPARE(table->rowCount(), 3);
+
+        // A file written again under the same name (a new download) opens
+        // beside the old figures.
+        ScopedWorkDir work;
+        work.writeFile("shots.csv", "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n");
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        work.writeFile("shots.csv", "STRING 01\r\nSHOT,VELOCITY\r\n1,310.0\r\n");
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        QCOMPARE(table->rowCount(), 5);
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        QCOMPARE(table->rowCount(), 5);
     }
 
     // What is typed into a number cell is checked in the user's locale as
