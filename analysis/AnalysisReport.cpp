@@ -1,6 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowEfficiency.h"
 #include "analysis/ShotStatistics.h"
 
 #include <QLocale>
@@ -92,7 +93,8 @@ QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
     if (input.grains && input.fps) {
         const double arrow = kineticEnergyFtLb(*input.grains, *input.fps);
         root.add("arrow_ke_ftlb", arrow);
-        root.add("dynamic_efficiency_pct", dynamicEfficiencyPct(arrow, bow.storedEnergyFtLb));
+        // null when it cannot be real; analysisProblems() says why.
+        root.add("dynamic_efficiency_pct", dynamicEfficiency(arrow, bow.storedEnergyFtLb).pct);
     }
     return root.text();
 }
@@ -154,9 +156,11 @@ QString bfmTable(const DownloadCsv &file, const ProjectileInput &input)
                              .arg(exactNumber(*input.grains), exactNumber(*input.fps))));
         lines.append(row(QStringLiteral("Arrow kinetic energy"),
                          fixed(arrow, 2) + QStringLiteral(" ft·lb")));
+        const DynamicEfficiency efficiency = dynamicEfficiency(arrow, bow.storedEnergyFtLb);
         lines.append(row(QStringLiteral("Dynamic efficiency"),
-                         fixed(dynamicEfficiencyPct(arrow, bow.storedEnergyFtLb), 1) +
-                             QStringLiteral(" %")));
+                         efficiency.isImpossible()
+                             ? efficiency.impossible
+                             : fixed(efficiency.pct, 1) + QStringLiteral(" %")));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -178,6 +182,18 @@ QString analysisJson(const DownloadCsv &file, const ProjectileInput &input)
 QString analysisTable(const DownloadCsv &file, const ProjectileInput &input)
 {
     return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file, input);
+}
+
+QStringList analysisProblems(const DownloadCsv &file, const ProjectileInput &input)
+{
+    QStringList problems;
+    if (file.kind == CsvKind::Bfm && input.grains && input.fps) {
+        const DynamicEfficiency efficiency = dynamicEfficiency(
+            kineticEnergyFtLb(*input.grains, *input.fps), bowFigures(file.curve).storedEnergyFtLb);
+        if (efficiency.isImpossible())
+            problems.append(QStringLiteral("dynamic efficiency ") + efficiency.impossible);
+    }
+    return problems;
 }
 
 } // namespace analysis

@@ -20,6 +20,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace analysis
 {
 
@@ -47,14 +49,21 @@ struct DownloadCsv {
     BfmCurve curve;            // kind Bfm
     // Why the file is not a download's CSV; empty when it is one.
     QString error;
+    // The file could not be read at all (error says why: a named pipe, too
+    // large, no such file...), rather than read and found to be no CSV file.
+    bool unreadable = false;
+    // `stop` ended the reading.
+    bool interrupted = false;
     bool isValid() const { return kind != CsvKind::Unknown; }
 };
 
 // Tells the kind from the first line that is not empty, then reads the rest;
 // any line that does not belong to that kind makes the file Unknown with an
-// error that names the line.
-DownloadCsv parseDownloadCsv(const QByteArray &content);
-// The same for a file on disk; a file that cannot be read is Unknown too.
-DownloadCsv readDownloadCsv(const QString &path);
+// error that names the line. `stop` (may be empty) is asked every few
+// thousand lines; when it returns true the result is Unknown and interrupted.
+DownloadCsv parseDownloadCsv(const QByteArray &content, const std::function<bool()> &stop = {});
+// The same for a file on disk, read with readInputFile (analysis/InputFile.h);
+// a file that cannot be read is Unknown and unreadable.
+DownloadCsv readDownloadCsv(const QString &path, const std::function<bool()> &stop = {});
 
 } // namespace analysis

@@ -1,5 +1,9 @@
 #include "analysisview/AnalysisWnd.h"
 
+#include "analysis/BowEfficiency.h"
+#include "analysisview/BackgroundWork.h"
+#include "analysisview/ChartArea.h"
+#include "analysisview/NumberCellDelegate.h"
 #include "platform/ModalHost.h"
 
 #include <QAreaSeries>
@@ -15,10 +19,14 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -151,6 +159,16 @@ void shade(QChart *chart, QLineSeries *upper, QLineSeries *lower, QColor colour,
     hideFromLegend(chart, area);
 }
 
+// One entry a line at the right: beside each other at the bottom, the
+// entries share the width and their names were cut to the first words, which
+// are the same for strings of one file. A name cut all the same shows whole
+// as the entry's tool tip.
+void placeLegend(QChart *chart)
+{
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setShowToolTips(true);
+}
+
 void niceRange(QValueAxis *axis, double low, double high)
 {
     if (!(high > low)) {
@@ -160,6 +178,17 @@ void niceRange(QValueAxis *axis, double low, double high)
     axis->setRange(low, high);
     axis->setTickCount(9);
     axis->applyNiceNumbers();
+}
+
+// The efficiency, or where it cannot be real, a plain word and the reason.
+QTableWidgetItem *efficiencyItem(const analysis::DynamicEfficiency &efficiency)
+{
+    if (!efficiency.isImpossible())
+        return readOnly(efficiency.pct ? QString::number(*efficiency.pct, 'f', 1) : QString());
+    auto *item = readOnly(QStringLiteral("not possible"));
+    item->setToolTip(QStringLiteral("Dynamic efficiency ") + efficiency.impossible);
+    item->setForeground(QColor(0xc0, 0x00, 0x00));
+    return item;
 }
 
 QString csvField(QString text)
@@ -181,7 +210,22 @@ CAnalysisWnd::CAnalysisWnd(double defaultGrains, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateControls();
     Refresh();
-    resize(1100, 760);
+    FitToScreen();
+}
+
+void CAnalysisWnd::FitToScreen()
+{
+    // Room for the tables and a chart; on a small screen (1366 x 768) what
+    // the screen has free, less the window frame and title bar.
+    QSize size(1100, 760);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(16, 40));
+    resize(size);
+}
+
+void CAnalysisWnd::Tell(const QString &text)
+{
+    statusBar()->showMessage(text, 10000);
 }
 
 CAnalysisWnd::~CAnalysisWnd() = default;
@@ -211,6 +255,12 @@ void CAnalysisWnd::CreateControls()
     connect(m_ctlExportTable, &QPushButton::clicked, this, &CAnalysisWnd::OnExportTable);
     m_ctlSaveChart = new QPushButton(QStringLiteral("Save &chart..."), central);
     connect(m_ctlSaveChart, &QPushButton::clicked, this, &CAnalysisWnd::OnSaveChart);
+    m_ctlRemove = new QPushButton(QStringLiteral("&Remove"), central);
+    m_ctlRemove->setObjectName(QStringLiteral("remove"));
+    m_ctlRemove->setToolTip(QStringLiteral("Takes the selected row out of the analysis (Delete)"));
+    connect(m_ctlRemove, &QPushButton::clicked, this,
+            [this] { RemoveRows(CurrentView(), {Table(CurrentView())->currentRow()}); });
+    bar->addWidget(m_ctlRemove);
     bar->addWidget(m_ctlExportTable);
     bar->addWidget(m_ctlSaveChart);
     layout->addLayout(bar);
@@ -222,9 +272,14 @@ void CAnalysisWnd::CreateControls()
     auto *shotSplit = new QSplitter(Qt::Vertical);
     m_ctlShotTable = new QTableWidget(0, ShotColumns, shotSplit);
     m_ctlShotTable->setObjectName(QStringLiteral("shotTable"));
-    m_ctlShotChart = new QChartView(new QChart, shotSplit);
+    m_ctlShotChart = new QChartView(new QChart);
     m_ctlShotChart->setObjectName(QStringLiteral("shotChart"));
     m_ctlShotChart->setRenderHint(QPainter::Antialiasing);
+    m_ctlShotChartArea = new CChartArea(
+        m_ctlShotChart,
+        QStringLiteral("No shot strings yet. Open a shot CSV file that a download wrote with "
+                       "\"Open CSV...\", or choose a download in History and press \"Open\"."),
+        shotSplit);
     // Room for the chart first: a few rows of the table show its figures.
     shotSplit->setSizes({220, 560});
     m_ctlViews->addTab(shotSplit, QStringLiteral("&Shot strings"));
@@ -251,9 +306,15 @@ void CAnalysisWnd::CreateControls()
     auto *bowSplit = new QSplitter(Qt::Vertical, bowPage);
     m_ctlBowTable = new QTableWidget(0, BowColumns, bowSplit);
     m_ctlBowTable->setObjectName(QStringLiteral("bowTable"));
-    m_ctlBowChart = new QChartView(new QChart, bowSplit);
+    m_ctlBowChart = new QChartView(new QChart);
     m_ctlBowChart->setObjectName(QStringLiteral("bowChart"));
     m_ctlBowChart->setRenderHint(QPainter::Antialiasing);
+    m_ctlBowChartArea = new CChartArea(
+        m_ctlBowChart,
+        QStringLiteral("No bow force curves yet. Open a bow force CSV file that a download wrote "
+                       "with \"Open CSV...\", or choose a download in History and press "
+                       "\"Open\"."),
+        bowSplit);
     bowSplit->setSizes({160, 620});
     bowLayout->addWidget(bowSplit);
     m_ctlViews->addTab(bowPage, QStringLiteral("&Bow force"));
@@ -272,15 +333,119 @@ void CAnalysisWnd::CreateControls()
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
+    SetUpRowRemoval(ShotView);
+    SetUpRowRemoval(BowView);
+    SetUpNumberCells(m_ctlShotTable, {ShotGrains});
+    SetUpNumberCells(m_ctlBowTable, {BowGrains, BowSpeed});
     setCentralWidget(central);
+}
+
+void CAnalysisWnd::SetUpRowRemoval(View view)
+{
+    QTableWidget *table = Table(view);
+    const auto removeCurrent = [this, view, table] { RemoveRows(view, {table->currentRow()}); };
+    auto *shortcut = new QShortcut(QKeySequence::Delete, table, removeCurrent);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            [this, view, table](const QPoint &at) {
+                const int row = table->rowAt(at.y());
+                if (row < 0)
+                    return;
+                QMenu menu(this);
+                menu.addAction(QStringLiteral("&Remove from the analysis"), this,
+                               [this, view, row] { RemoveRows(view, {row}); });
+                menu.exec(table->viewport()->mapToGlobal(at));
+            });
+}
+
+void CAnalysisWnd::SetUpNumberCells(QTableWidget *table, const QList<int> &columns)
+{
+    auto *cells = new CNumberCellDelegate(table);
+    connect(cells, &CNumberCellDelegate::problemChanged, this, [this](const QString &problem) {
+        if (problem.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(problem); // stays while the text is wrong
+    });
+    connect(cells, &CNumberCellDelegate::refused, this, [this](const QString &problem) {
+        Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+    });
+    for (const int column : columns)
+        table->setItemDelegateForColumn(column, cells);
+}
+
+void CAnalysisWnd::RemoveRows(View view, QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (const int row : rows) {
+        if (view == ShotView && row >= 0 && row < m_shots.size()) {
+            m_shots.removeAt(row);
+            // A bow's speed taken from this string keeps its value; the
+            // strings after it move up.
+            for (BowEntry &bow : m_bows) {
+                if (bow.fpsShotRow == row)
+                    bow.fpsShotRow = -1;
+                else if (bow.fpsShotRow > row)
+                    --bow.fpsShotRow;
+            }
+        } else if (view == BowView && row >= 0 && row < m_bows.size()) {
+            m_bows.removeAt(row);
+        }
+    }
+    Refresh();
+}
+
+// A string or a curve is open when one of the same file with the same
+// figures is: a file written again since (a new download under the same
+// name) opens beside the old figures.
+bool CAnalysisWnd::IsOpen(const QString &path, const analysis::ShotString &string) const
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return std::any_of(m_shots.begin(), m_shots.end(), [&](const ShotEntry &entry) {
+        return entry.string.number == string.number &&
+               entry.string.velocities == string.velocities &&
+               QFileInfo(entry.file).canonicalFilePath() == file;
+    });
+}
+
+bool CAnalysisWnd::IsOpen(const QString &path, const analysis::BfmCurve &curve) const
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const auto sameRows = [&](const analysis::BfmCurve &other) {
+        return std::equal(curve.rows.begin(), curve.rows.end(), other.rows.begin(),
+                          other.rows.end(), [](const auto &a, const auto &b) {
+                              return a.distance == b.distance && a.weight == b.weight;
+                          });
+    };
+    return std::any_of(m_bows.begin(), m_bows.end(), [&](const BowEntry &entry) {
+        return sameRows(entry.curve) && QFileInfo(entry.file).canonicalFilePath() == file;
+    });
+}
+
+analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
+{
+    // Off this thread, so that the window is painted and answers while a
+    // large file reads; closing the window or a signal stops the read.
+    statusBar()->showMessage(QStringLiteral("Reading %1...").arg(QDir::toNativeSeparators(path)));
+    analysis::DownloadCsv file;
+    RunInBackground([&](const StopRequest &stop) { file = analysis::readDownloadCsv(path, stop); },
+                    m_readsCancelled);
+    statusBar()->clearMessage();
+    return file;
 }
 
 bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
     const QString name = label.isEmpty() ? fileName(path) : label;
-    const analysis::DownloadCsv file = analysis::readDownloadCsv(path);
+    analysis::DownloadCsv file = ReadFile(path);
+    if (file.interrupted)
+        return false; // the window closed, or the program is ending
     QString problem;
-    if (!file.isValid())
+    if (file.unreadable)
+        problem =
+            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.error);
+    else if (!file.isValid())
         problem = QStringLiteral("%1 is not a CSV file written by a download: %2")
                       .arg(QDir::toNativeSeparators(path), file.error);
     else if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
@@ -288,6 +453,13 @@ bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
     if (!problem.isEmpty()) {
         platform::MessageBoxA(problem, windowTitle(), platform::MB_ICONEXCLAMATION);
         return false;
+    }
+
+    // What is open already is not added again; strings taken out come back.
+    file.strings.removeIf([&](const analysis::ShotString &s) { return IsOpen(path, s); });
+    if (file.kind == analysis::CsvKind::Shots ? file.strings.isEmpty() : IsOpen(path, file.curve)) {
+        Tell(QStringLiteral("%1 is open already.").arg(name));
+        return true;
     }
 
     if (file.kind == analysis::CsvKind::Shots) {
@@ -326,6 +498,8 @@ void CAnalysisWnd::SetUnitSystem(UnitSystem system)
     if (m_ctlUnits->currentIndex() != index)
         m_ctlUnits->setCurrentIndex(index); // comes back here
     Refresh();
+    if (HistoryShown())
+        RefreshHistory(); // its weights in the units chosen
 }
 
 void CAnalysisWnd::ShowView(View view)
@@ -344,12 +518,20 @@ void CAnalysisWnd::OnViewChanged(int index)
     const bool history = index == kHistoryTab;
     m_ctlExportTable->setEnabled(!history);
     m_ctlSaveChart->setEnabled(!history);
+    m_ctlRemove->setEnabled(!history);
     if (history)
         RefreshHistory();
 }
 
+void CAnalysisWnd::hideEvent(QHideEvent *event)
+{
+    m_readsCancelled = true;
+    QMainWindow::hideEvent(event);
+}
+
 void CAnalysisWnd::showEvent(QShowEvent *event)
 {
+    m_readsCancelled = false;
     QMainWindow::showEvent(event);
     if (HistoryShown())
         RefreshHistory();
@@ -397,6 +579,11 @@ QChartView *CAnalysisWnd::ChartView(View view) const
     return view == ShotView ? m_ctlShotChart : m_ctlBowChart;
 }
 
+CChartArea *CAnalysisWnd::ChartArea(View view) const
+{
+    return view == ShotView ? m_ctlShotChartArea : m_ctlBowChartArea;
+}
+
 QString CAnalysisWnd::Unit(Quantity quantity) const
 {
     return analysis::unitName(quantity, m_units);
@@ -418,6 +605,8 @@ void CAnalysisWnd::Refresh()
     m_bFilling = false;
     DrawShotChart();
     DrawBowChart();
+    m_ctlShotChartArea->ShowChart(!m_shots.isEmpty());
+    m_ctlBowChartArea->ShowChart(!m_bows.isEmpty());
 }
 
 void CAnalysisWnd::FillShotTable()
@@ -494,10 +683,11 @@ void CAnalysisWnd::FillBowTable()
     for (int row = 0; row < m_bows.size(); ++row) {
         const BowEntry &entry = m_bows[row];
         const analysis::BowFigures &b = entry.figures;
-        std::optional<double> arrowEnergy, efficiency;
+        std::optional<double> arrowEnergy;
+        analysis::DynamicEfficiency efficiency;
         if (entry.grains > 0.0 && entry.fps) {
             arrowEnergy = analysis::kineticEnergyFtLb(entry.grains, *entry.fps);
-            efficiency = analysis::dynamicEfficiencyPct(*arrowEnergy, b.storedEnergyFtLb);
+            efficiency = analysis::dynamicEfficiency(*arrowEnergy, b.storedEnergyFtLb);
         }
         m_ctlBowTable->setItem(row, BowChart, chartBox(entry.charted, seriesColour(row)));
         auto *file = readOnly(entry.name);
@@ -527,9 +717,7 @@ void CAnalysisWnd::FillBowTable()
         m_ctlBowTable->setItem(row, BowSpeed, speed);
         m_ctlBowTable->setItem(row, BowArrowEnergy,
                                readOnly(Show(Quantity::Energy, arrowEnergy, 2)));
-        m_ctlBowTable->setItem(
-            row, BowEfficiency,
-            readOnly(efficiency ? QString::number(*efficiency, 'f', 1) : QString()));
+        m_ctlBowTable->setItem(row, BowEfficiency, efficiencyItem(efficiency));
     }
 }
 
@@ -571,8 +759,12 @@ void CAnalysisWnd::OnShotItemChanged(QTableWidgetItem *item)
     if (item->column() == ShotChart) {
         entry.charted = item->checkState() == Qt::Checked;
     } else if (item->column() == ShotGrains) {
-        const double typed = item->text().toDouble();
-        entry.grains = typed > 0.0 ? analysis::toUnitUnits(Quantity::Mass, typed, m_units) : 0.0;
+        const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
+        if (!typed.isTaken())
+            Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(typed.problem));
+        else
+            entry.grains =
+                typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units) : 0.0;
     } else {
         return;
     }
@@ -585,15 +777,19 @@ void CAnalysisWnd::OnBowItemChanged(QTableWidgetItem *item)
     if (m_bFilling || item->row() >= m_bows.size())
         return;
     BowEntry &entry = m_bows[item->row()];
-    const double typed = item->text().toDouble();
-    if (item->column() == BowChart) {
+    const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
+    if (item->column() != BowChart && !typed.isTaken()) {
+        Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(typed.problem));
+    } else if (item->column() == BowChart) {
         entry.charted = item->checkState() == Qt::Checked;
     } else if (item->column() == BowGrains) {
-        entry.grains = typed > 0.0 ? analysis::toUnitUnits(Quantity::Mass, typed, m_units) : 0.0;
+        entry.grains =
+            typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units) : 0.0;
     } else if (item->column() == BowSpeed) {
-        entry.fps = typed > 0.0
-                        ? std::optional(analysis::toUnitUnits(Quantity::Velocity, typed, m_units))
-                        : std::nullopt;
+        entry.fps =
+            typed.value
+                ? std::optional(analysis::toUnitUnits(Quantity::Velocity, *typed.value, m_units))
+                : std::nullopt;
         entry.fpsSource.clear();
         entry.fpsShotRow = -1;
     } else {
@@ -672,7 +868,7 @@ void CAnalysisWnd::DrawShotChart()
         niceRange(y, low, high);
     else
         y->setRange(0, 1);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    placeLegend(chart);
 }
 
 void CAnalysisWnd::DrawBowChart()
@@ -758,7 +954,7 @@ void CAnalysisWnd::DrawBowChart()
         x->setRange(0, 1);
         y->setRange(0, 1);
     }
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    placeLegend(chart);
 }
 
 bool CAnalysisWnd::ExportTable(View view, const QString &path) const
@@ -820,10 +1016,10 @@ void CAnalysisWnd::OnExportTable()
     platform::SaveFileRequest request;
     request.defaultSuffix = QStringLiteral("csv");
     request.nameFilters = {QStringLiteral("CSV files (*.csv)")};
+    request.owner = this;
     const std::optional<QString> path = platform::modalHost().askSaveFileName(request);
-    if (path && !ExportTable(CurrentView(), *path))
-        platform::MessageBoxA(QStringLiteral("%1 cannot be written").arg(*path), windowTitle(),
-                              platform::MB_ICONEXCLAMATION);
+    if (path)
+        TellWritten(*path, ExportTable(CurrentView(), *path));
 }
 
 void CAnalysisWnd::OnSaveChart()
@@ -832,8 +1028,17 @@ void CAnalysisWnd::OnSaveChart()
     request.defaultSuffix = QStringLiteral("png");
     request.nameFilters = {QStringLiteral("PNG image (*.png)"),
                            QStringLiteral("SVG image (*.svg)")};
+    request.owner = this;
     const std::optional<QString> path = platform::modalHost().askSaveFileName(request);
-    if (path && !SaveChart(CurrentView(), *path))
-        platform::MessageBoxA(QStringLiteral("%1 cannot be written").arg(*path), windowTitle(),
-                              platform::MB_ICONEXCLAMATION);
+    if (path)
+        TellWritten(*path, SaveChart(CurrentView(), *path));
+}
+
+void CAnalysisWnd::TellWritten(const QString &path, bool written)
+{
+    if (written)
+        Tell(QStringLiteral("Written: %1").arg(QDir::toNativeSeparators(path)));
+    else
+        platform::WindowMessageBox(this, QStringLiteral("%1 cannot be written").arg(path),
+                                   windowTitle(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

@@ -17,8 +17,10 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <atomic>
 #include <optional>
 
+class CChartArea;
 class QChartView;
 class QComboBox;
 class QPlainTextEdit;
@@ -62,6 +64,11 @@ public:
 
     QTableWidget *Table(View view) const;
     QChartView *ChartView(View view) const;
+    // The chart, or while the view has nothing to draw, a hint what to do.
+    CChartArea *ChartArea(View view) const;
+
+    // Takes rows out of the analysis (the files stay as they are).
+    void RemoveRows(View view, QList<int> rows);
 
     // The History tab: one row per archived download, newest first, its
     // folder in Qt::UserRole; damaged ones greyed with the reason.
@@ -79,6 +86,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     static constexpr int kHistoryTab = 2; // after the shot strings and the bow force
@@ -104,6 +112,16 @@ private:
     };
 
     void CreateControls();
+    void FitToScreen();
+    void SetUpRowRemoval(View view);
+    void SetUpNumberCells(QTableWidget *table, const QList<int> &columns);
+    bool IsOpen(const QString &path, const analysis::ShotString &string) const;
+    bool IsOpen(const QString &path, const analysis::BfmCurve &curve) const;
+    analysis::DownloadCsv ReadFile(const QString &path);
+    // A short-lived line in the status bar: what was written, what was not taken.
+    void Tell(const QString &text);
+    // After a save: the file in the status bar, or a box why it was not written.
+    void TellWritten(const QString &path, bool written);
     QWidget *CreateHistoryPage();
     QStringList SelectedHistory() const;
     void OnHistorySelectionChanged();
@@ -135,6 +153,8 @@ private:
     QTableWidget *m_ctlBowTable = nullptr;
     QChartView *m_ctlShotChart = nullptr;
     QChartView *m_ctlBowChart = nullptr;
+    CChartArea *m_ctlShotChartArea = nullptr;
+    CChartArea *m_ctlBowChartArea = nullptr;
     QTreeWidget *m_ctlHistory = nullptr;
     QPlainTextEdit *m_ctlHistoryDetails = nullptr;
     QPushButton *m_ctlHistoryOpen = nullptr;
@@ -142,5 +162,8 @@ private:
     QPushButton *m_ctlHistoryDelete = nullptr;
     QPushButton *m_ctlExportTable = nullptr;
     QPushButton *m_ctlSaveChart = nullptr;
+    QPushButton *m_ctlRemove = nullptr;
     bool m_bFilling = false;
+    // Set while the window is hidden: a file being read is not read further.
+    std::atomic_bool m_readsCancelled{false};
 };

@@ -57,7 +57,39 @@ QString listed(const QStringList &names)
            names.last();
 }
 
-QString details(const archive::ArchiveEntry &entry)
+// The summary with the peak weight in the units shown: the archive states
+// it in pounds, as the unit gives it.
+QString summaryIn(const archive::ArchiveEntry &entry, analysis::UnitSystem units)
+{
+    QString summary = entry.summary;
+    if (entry.peakLb && units != analysis::UnitSystem::Unit) {
+        const QString pounds = QStringLiteral(", peak %1 lb").arg(*entry.peakLb, 0, 'f', 2);
+        summary.replace(
+            pounds,
+            QStringLiteral(", peak %1 %2")
+                .arg(analysis::convert(analysis::Quantity::Force, *entry.peakLb, units), 0, 'f', 2)
+                .arg(analysis::unitName(analysis::Quantity::Force, units)));
+    }
+    return summary;
+}
+
+// How much of the unit's memory arrived. A download reads only the part of
+// the memory in use, so a complete one that read less than all of it lost
+// nothing.
+QString memoryLine(const archive::DownloadRecord &r)
+{
+    const qsizetype arrived = r.arrived.count(true);
+    if (r.complete && arrived < archive::kMemoryBytes)
+        return QStringLiteral("Memory     %1 bytes arrived: all the download asked for, the part "
+                              "of the unit's %2 bytes in use")
+            .arg(arrived)
+            .arg(archive::kMemoryBytes);
+    return QStringLiteral("Memory     %1 of %2 bytes arrived")
+        .arg(arrived)
+        .arg(archive::kMemoryBytes);
+}
+
+QString details(const archive::ArchiveEntry &entry, analysis::UnitSystem units)
 {
     QStringList lines{QStringLiteral("Folder     ") + QDir::toNativeSeparators(entry.folder)};
     if (entry.isDamaged()) {
@@ -72,7 +104,7 @@ QString details(const archive::ArchiveEntry &entry)
     lines << QStringLiteral("Download   %1, %2")
                  .arg(kindName(r.kind), r.complete ? QStringLiteral("completed")
                                                    : QStringLiteral("did not complete"));
-    lines << QStringLiteral("Brought in ") + entry.summary;
+    lines << QStringLiteral("Brought in ") + summaryIn(entry, units);
     lines << QStringLiteral("Port       ") + r.port;
     lines << QStringLiteral("Quorvel    ") + r.programVersion;
     QStringList settings;
@@ -102,9 +134,7 @@ QString details(const archive::ArchiveEntry &entry)
                  .arg(received)
                  .arg(failed)
                  .arg(failure.isEmpty() ? QString() : QStringLiteral(" (") + failure + ')');
-    lines << QStringLiteral("Memory     %1 of %2 bytes arrived")
-                 .arg(r.arrived.count(true))
-                 .arg(archive::kMemoryBytes);
+    lines << memoryLine(r);
     if (r.messages.isEmpty())
         lines << QStringLiteral("Messages   none");
     for (qsizetype i = 0; i < r.messages.size(); ++i) {
@@ -205,12 +235,12 @@ void CAnalysisWnd::RefreshHistory()
         item->setText(HistoryStarted, localTime(entry.startedUtc));
         item->setText(HistoryKind, kindName(entry.kind));
         item->setText(HistorySummary, entry.isDamaged() ? QStringLiteral("damaged: ") + entry.damage
-                                                        : entry.summary);
+                                                        : summaryIn(entry, m_units));
         item->setText(HistoryFolder, QFileInfo(entry.folder).fileName());
         item->setData(0, FolderRole, entry.folder);
         item->setData(0, CsvRole, entry.csvFile);
         item->setData(0, DamagedRole, entry.isDamaged());
-        item->setData(0, DetailsRole, details(entry));
+        item->setData(0, DetailsRole, details(entry, m_units));
         for (int column = 0; column < HistoryColumns; ++column) {
             item->setToolTip(column, QDir::toNativeSeparators(entry.folder));
             if (entry.isDamaged())
@@ -272,6 +302,20 @@ bool CAnalysisWnd::OpenArchived(const QStringList &folders)
         const archive::ArchiveEntry entry = archive::DownloadArchive::entry(folder);
         if (entry.isDamaged() || entry.csvFile.isEmpty())
             continue; // nothing to open; the list says why
+        if (QFileInfo(entry.csvFile).size() == 0) {
+            // Not a file of the wrong kind: say what became of the download.
+            const QString when = localTime(entry.startedUtc);
+            platform::WindowMessageBox(
+                this,
+                entry.complete
+                    ? QStringLiteral("The download of %1 found nothing stored on the unit: its "
+                                     "CSV file is empty.")
+                          .arg(when)
+                    : QStringLiteral("The download of %1 ended early: no CSV data was written.")
+                          .arg(when),
+                windowTitle(), platform::MB_OK | platform::MB_ICONINFORMATION);
+            continue;
+        }
         // Named with its date: archived files often share a name.
         const QString label = QStringLiteral("%1, %2").arg(
             QFileInfo(entry.csvFile).fileName(),

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisReport.h"
 #include "analysis/DownloadCsv.h"
 #include "app/CommandLine.h"
+#include "platform/Interruption.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,8 @@ const char kAnalyzeUsage[] =
     "and maximum velocity; for a bow the peak and holding weight, let-off and stored\n"
     "energy. --grains gives the projectile's weight (every string's bullet or arrow)\n"
     "for energy, momentum and power factor; with --fps too, a bow's arrow energy and\n"
-    "dynamic efficiency. --json prints one JSON object with unrounded numbers.\n";
+    "dynamic efficiency (--fps applies to a bow force file only). --json prints one\n"
+    "JSON object with unrounded numbers. Only regular files up to 64 MiB are read.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -71,13 +73,40 @@ int analyze(const QStringList &arguments)
     if (path.isEmpty())
         return refuse(QStringLiteral("analyze needs a CSV file"), true);
 
-    const analysis::DownloadCsv file = analysis::readDownloadCsv(path);
+    // Ctrl+C, SIGTERM and SIGHUP end a long read or parse at once; main()
+    // then ends with 128 + the signal.
+    const analysis::DownloadCsv file =
+        analysis::readDownloadCsv(path, [] { return platform::interruptSignal() != 0; });
+    if (file.interrupted) {
+        print(stderr, QStringLiteral("Quorvel: analysis interrupted by ") +
+                          QLatin1String(platform::signalName(platform::interruptSignal())));
+        return InterruptedBase + platform::interruptSignal();
+    }
+    if (file.unreadable)
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(path, file.error), false);
     if (!file.isValid())
         return refuse(
             QStringLiteral("%1 is not a CSV file written by a download: %2").arg(path, file.error),
             false);
     if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
         return refuse(QStringLiteral("%1 holds no bow force curve").arg(path), false);
+    if (file.kind == analysis::CsvKind::Shots && input.fps)
+        return refuse(QStringLiteral("--fps is the arrow speed for a bow force file; %1 is a shot "
+                                     "file, whose speeds are its own")
+                          .arg(path),
+                      false);
+    if (file.kind == analysis::CsvKind::Bfm && input.grains.has_value() != input.fps.has_value())
+        return refuse(QStringLiteral("the arrow's energy needs both its weight and its speed: "
+                                     "give --grains and --fps together for %1")
+                          .arg(path),
+                      false);
+
+    // A figure that cannot be real: the table says so in its place; the JSON
+    // has null there, and the reason goes to standard error.
+    if (json) {
+        for (const QString &problem : analysis::analysisProblems(file, input))
+            print(stderr, QStringLiteral("Quorvel: ") + problem);
+    }
 
     print(stdout,
           json ? analysis::analysisJson(file, input) : analysis::analysisTable(file, input));

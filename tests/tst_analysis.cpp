@@ -4,7 +4,9 @@
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowEfficiency.h"
 #include "analysis/DownloadCsv.h"
+#include "analysis/InputFile.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
 #include "support/DownloadRig.h"
@@ -173,6 +175,82 @@ private slots:
         QVERIFY(!dynamicEfficiencyPct(40.0, 0.0)); // no curve, no efficiency
     }
 
+    // Above 100 % the arrow would carry more energy than the bow stored:
+    // not a figure but a wrong weight or speed.
+    void efficiencyThatCannotBeReal_data()
+    {
+        QTest::addColumn<double>("arrowFtLb");
+        QTest::addColumn<double>("storedFtLb");
+        QTest::addColumn<std::optional<double>>("pct");
+        QTest::addColumn<QString>("impossible");
+        QTest::newRow("real") << 40.0 << 50.0 << std::optional(80.0) << QString();
+        QTest::newRow("all of it") << 50.0 << 50.0 << std::optional(100.0) << QString();
+        QTest::newRow("more than stored")
+            << 734.84 << 85.8875 << none
+            << "855.6 % cannot be: an arrow cannot carry more energy than the bow stored; "
+               "check the arrow weight and speed";
+        QTest::newRow("nothing stored") << 40.0 << 0.0 << none << QString();
+    }
+    void efficiencyThatCannotBeReal()
+    {
+        QFETCH(double, arrowFtLb);
+        QFETCH(double, storedFtLb);
+        QFETCH(std::optional<double>, pct);
+        const DynamicEfficiency efficiency = analysis::dynamicEfficiency(arrowFtLb, storedFtLb);
+        QVERIFY(near(efficiency.pct, pct));
+        QTEST(efficiency.impossible, "impossible");
+        QCOMPARE(efficiency.isImpossible(), !efficiency.impossible.isEmpty());
+    }
+
+    // A file is read whole across the chunks it is read in, and not read
+    // further once asked to stop.
+    void readsInputFilesWholeOrStops_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("stopAfter"); // calls of stop that answer no; -1 never asked to
+        QTest::newRow("empty") << qint64(0) << -1;
+        QTest::newRow("one byte") << qint64(1) << -1;
+        QTest::newRow("chunks and a bit") << qint64(3 * 1024 * 1024 + 7) << 1000;
+        QTest::newRow("exactly the limit") << kInputFileLimit << -1;
+        QTest::newRow("stopped at once") << qint64(1000) << 0;
+        QTest::newRow("stopped after a chunk") << qint64(3 * 1024 * 1024) << 2;
+    }
+    void readsInputFilesWholeOrStops()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, stopAfter);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input.csv"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 23);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == size);
+        out.close();
+        int asked = 0;
+        const InputFile file = readInputFile(
+            path, stopAfter < 0 ? std::function<bool()>() : [&] { return asked++ >= stopAfter; });
+        const bool stops = stopAfter >= 0 && stopAfter <= (size >> 20);
+        QCOMPARE(file.interrupted, stops);
+        QCOMPARE(file.error, stops ? QStringLiteral("reading was stopped") : QString());
+        if (!stops)
+            QVERIFY(file.content == bytes);
+    }
+
+    // The parse asks to stop every few thousand lines.
+    void parseStops()
+    {
+        const QByteArray content =
+            "STRING 01\nSHOT,VELOCITY\n" + QByteArray("1,300.0\n").repeated(10000);
+        int asked = 0;
+        const DownloadCsv file = parseDownloadCsv(content, [&] { return ++asked == 2; });
+        QVERIFY(file.interrupted);
+        QCOMPARE(file.kind, CsvKind::Unknown);
+        QCOMPARE(asked, 2);
+        QCOMPARE(parseDownloadCsv(content, [] { return false; }).strings.value(0).velocities.size(),
+                 10000);
+    }
+
     void units_data()
     {
         QTest::addColumn<Quantity>("quantity");
@@ -245,6 +323,17 @@ private slots:
             << QByteArray("Distance, Weight, Notes\r\n 28.1, 12.30, Pull Weight\r\n")
             << CsvKind::Unknown << ""
             << "line 2: the baseline row expected";
+        QTest::newRow("a line too long to quote")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n" + QByteArray(100000, 'x'))
+            << CsvKind::Unknown << ""
+            << "line 3: not a shot line \"" + QString(60, QLatin1Char('x')) + "...\"";
+        QTest::newRow("no line end at all")
+            << QByteArray(200000, '\0') << CsvKind::Unknown << ""
+            << "neither a shot CSV file (\"STRING 01\" first) nor a bow force CSV file "
+               "(\"Distance, Weight, Notes\" first)";
+        QTest::newRow("heading with a tab, blanks of Latin-1 around")
+            << QByteArray("\xa0STRING\t7\x85\nSHOT,VELOCITY\n1,300\n") << CsvKind::Shots << "7:300"
+            << "";
     }
     void parse()
     {

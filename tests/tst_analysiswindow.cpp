@@ -5,18 +5,28 @@
 // History tab lists the archive, opens, exports and deletes downloads.
 
 #include "analysisview/AnalysisWnd.h"
+#include "analysisview/ChartArea.h"
 #include "archive/DownloadArchive.h"
+#include "platform/Interruption.h"
 #include "support/ArchiveRecords.h"
 #include "support/DownloadRig.h"
 
 #include <QChartView>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using testsupport::ScopedWorkDir;
 
@@ -49,6 +59,31 @@ enum {
     ArrowSpeed = 11,
     Efficiency = 13
 };
+
+// Bow columns the window tests type into.
+enum { BowArrow = 10 };
+
+QString status(const CAnalysisWnd &window)
+{
+    return window.statusBar()->currentMessage();
+}
+
+// Types into a number cell as the user would and presses Enter.
+void typeInto(CAnalysisWnd &window, CAnalysisWnd::View view, int row, int column,
+              const QString &text, QString *whileTyping)
+{
+    QTableWidget *table = window.Table(view);
+    table->setCurrentCell(row, column);
+    table->editItem(table->item(row, column));
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    *whileTyping = status(window);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits its text
+    QCoreApplication::processEvents(); // the table is refilled after the edit
+}
 
 // History columns.
 enum { Kind = 1, BroughtIn = 2, Folder = 3 };
@@ -190,6 +225,216 @@ private slots:
         }
     }
 
+    // The window fits a small screen (the offscreen one is 800 x 600); an
+    // empty view says what to do instead of drawing empty axes.
+    void fitsTheScreenAndSaysWhatToDoWhenEmpty()
+    {
+        CAnalysisWnd window;
+        window.show();
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(window.frameGeometry().width() <= available.width() &&
+                     window.frameGeometry().height() <= available.height(),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+        for (const CAnalysisWnd::View view : {CAnalysisWnd::ShotView, CAnalysisWnd::BowView}) {
+            QVERIFY(!window.ChartArea(view)->ChartShown());
+            QVERIFY(window.ChartArea(view)->Hint()->text().contains(QStringLiteral("Open CSV...")));
+        }
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QVERIFY(window.ChartArea(CAnalysisWnd::ShotView)->ChartShown());
+        QVERIFY(!window.ChartArea(CAnalysisWnd::BowView)->ChartShown());
+        window.RemoveRows(CAnalysisWnd::ShotView, {0, 1, 2});
+        QVERIFY(!window.ChartArea(CAnalysisWnd::ShotView)->ChartShown());
+    }
+
+    // A file already open is not added again; rows go with Delete, the
+    // Remove button or the context menu's entry.
+    void opensAFileOnceAndRemovesRows()
+    {
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(status(window), QStringLiteral("demo-shots.csv is open already."));
+
+        table->setCurrentCell(0, 1);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("2"));
+        table->setCurrentCell(1, 1);
+        window.findChild<QPushButton *>(QStringLiteral("remove"))->click();
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("2"));
+
+        // Opened again, the strings taken out come back, once.
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QCOMPARE(table->rowCount(), 3);
+
+        // A file written again under the same name (a new download) opens
+        // beside the old figures.
+        ScopedWorkDir work;
+        work.writeFile("shots.csv", "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n");
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        work.writeFile("shots.csv", "STRING 01\r\nSHOT,VELOCITY\r\n1,310.0\r\n");
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        QCOMPARE(table->rowCount(), 5);
+        QVERIFY(window.OpenFile(work.filePath("shots.csv")));
+        QCOMPARE(table->rowCount(), 5);
+    }
+
+    // What is typed into a number cell is checked in the user's locale as
+    // it is typed; a text that is no usable number is refused with the
+    // reason and the cell keeps its value.
+    void numberCellsTakeOnlyUsableNumbers_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem"); // empty: taken
+        QTest::addColumn<QString>("shown");   // the cell afterwards
+        QTest::newRow("a number") << "C"
+                                  << "400.5"
+                                  << ""
+                                  << "400.5";
+        QTest::newRow("decimal comma, German") << "de_DE"
+                                               << "400,5"
+                                               << ""
+                                               << "400.5";
+        QTest::newRow("decimal point, German") << "de_DE"
+                                               << "400.5"
+                                               << ""
+                                               << "400.5";
+        QTest::newRow("decimal comma, English") << "en_US"
+                                                << "400,5"
+                                                << ""
+                                                << "400.5";
+        QTest::newRow("letters") << "C"
+                                 << "abc"
+                                 << "\"abc\" is not a number"
+                                 << "350.0";
+        QTest::newRow("infinity") << "C"
+                                  << "inf"
+                                  << "\"inf\" is not a number that can be measured"
+                                  << "350.0";
+        QTest::newRow("negative") << "de_DE"
+                                  << "-5"
+                                  << "\"-5\" is not above 0"
+                                  << "350.0";
+        QTest::newRow("zero") << "C"
+                              << "0"
+                              << "\"0\" is not above 0"
+                              << "350.0";
+        QTest::newRow("absurd") << "C"
+                                << "1e300"
+                                << "\"1e300\" is too large"
+                                << "350.0";
+    }
+    void numberCellsTakeOnlyUsableNumbers()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        CAnalysisWnd window(350.0);
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        QString whileTyping;
+        typeInto(window, CAnalysisWnd::BowView, 0, BowArrow, typed, &whileTyping);
+        QCOMPARE(whileTyping, problem);
+        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, BowArrow), shown);
+        if (!problem.isEmpty())
+            QCOMPARE(status(window),
+                     QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+    }
+
+    // 4000 grains at 287.6 fps would carry more energy than the demo bow
+    // stores: no efficiency figure, and the reason.
+    void anImpossibleEfficiencyIsNotShownAsReal()
+    {
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        window.SetGrains(CAnalysisWnd::BowView, 0, 4000.0);
+        window.SetArrowSpeed(0, 287.6);
+        const QTableWidgetItem *efficiency =
+            window.Table(CAnalysisWnd::BowView)->item(0, Efficiency);
+        QCOMPARE(efficiency->text(), QStringLiteral("not possible"));
+        QVERIFY2(
+            efficiency->toolTip().contains(QStringLiteral("855.6 % cannot be")) &&
+                efficiency->toolTip().endsWith(QStringLiteral("check the arrow weight and speed")),
+            qPrintable(efficiency->toolTip()));
+        window.SetGrains(CAnalysisWnd::BowView, 0, 400.0);
+        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, Efficiency), QStringLiteral("85.6"));
+    }
+
+    // The save dialogs open over the analysis window, and its status bar
+    // says what was written.
+    void savesOverTheAnalysisWindowAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("table") << "Export &table..."
+                               << "table.csv";
+        QTest::newRow("chart") << "Save &chart..."
+                               << "chart.png";
+    }
+    void savesOverTheAnalysisWindowAndSaysSo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        ScopedWorkDir work;
+        platform::RecordingModalHost host;
+        platform::setModalHost(&host);
+        const auto restore = qScopeGuard([] { platform::setModalHost(nullptr); });
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        host.queueSaveAnswer(work.filePath(name));
+        const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
+        const auto found = std::find_if(buttons.begin(), buttons.end(),
+                                        [&](QPushButton *b) { return b->text() == button; });
+        QVERIFY(found != buttons.end());
+        (*found)->click();
+        QCOMPARE(host.saveRequests.size(), 1);
+        QCOMPARE(host.saveRequests[0].owner, &window);
+        QVERIFY(QFileInfo(work.filePath(name)).size() > 0);
+        QCOMPARE(status(window), QStringLiteral("Written: ") + work.filePath(name));
+        QVERIFY(host.boxes.isEmpty());
+    }
+
+    // What cannot be read is refused at once; a large file reads off the
+    // window's thread, and a signal (or closing the window) stops it.
+    void readsOnlyFilesAndStopsOnASignal()
+    {
+        ScopedWorkDir work;
+        platform::RecordingModalHost host;
+        platform::setModalHost(&host);
+        const auto restore = qScopeGuard([] { platform::setModalHost(nullptr); });
+        QVERIFY(::mkfifo(QFile::encodeName(work.filePath("pipe.csv")).constData(), 0600) == 0);
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(!window.OpenFile(work.filePath("pipe.csv")));
+        QCOMPARE(host.boxes.size(), 1);
+        QVERIFY2(host.boxes[0].text.endsWith(
+                     QStringLiteral("pipe.csv cannot be read: it is a named pipe, not a file")),
+                 qPrintable(host.boxes[0].text));
+
+        work.writeFile("large.csv", "STRING 01\r\nSHOT,VELOCITY\r\n" +
+                                        QByteArray("1,300.0\r\n").repeated(6000000));
+        // Runs only if the window's thread is free while the file reads.
+        QTimer::singleShot(0, [] { platform::requestInterrupt(SIGTERM); });
+        const bool opened = window.OpenFile(work.filePath("large.csv"));
+        platform::resetInterruptForTesting();
+        QVERIFY(!opened);
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 0);
+        QCOMPARE(host.boxes.size(), 1); // stopped, not refused
+    }
+
     void refusesAFileNoDownloadWrote()
     {
         ScopedWorkDir work;
@@ -300,7 +545,84 @@ private slots:
              rig.window.ChartView(CAnalysisWnd::ShotView)->chart()->series())
             named += !series->name().isEmpty();
         QCOMPARE(named, 6);
+        // Each legend entry tells its string apart from the others, whole:
+        // one a line, in a legend as wide as the longest name.
+        rig.window.resize(1100, 760);
+        rig.window.ShowView(CAnalysisWnd::ShotView);
+        QCoreApplication::processEvents();
+        QLegend *legend = rig.window.ChartView(CAnalysisWnd::ShotView)->chart()->legend();
+        QSet<QString> names;
+        qreal widest = 0;
+        for (const QLegendMarker *marker : legend->markers()) {
+            if (!marker->isVisible())
+                continue;
+            names.insert(marker->label());
+            widest =
+                std::max(widest, QFontMetricsF(legend->font()).horizontalAdvance(marker->label()));
+        }
+        QCOMPARE(names.size(), 6);
+        QVERIFY(legend->alignment() == Qt::AlignRight);
+        QVERIFY2(legend->geometry().width() > widest,
+                 qPrintable(QStringLiteral("%1 < %2").arg(legend->geometry().width()).arg(widest)));
         QCOMPARE(cell(rig.window, CAnalysisWnd::BowView, 0, Peak), QStringLiteral("70.00"));
+    }
+
+    // A download already open is not added again; one that ended before
+    // any CSV data was written says so rather than call its file no CSV file.
+    void historyOpensEachDownloadOnceAndTellsWhatBecameOfIt()
+    {
+        HistoryRig rig;
+        QVERIFY(rig.select({1}));
+        rig.button("historyOpen")->click();
+        rig.button("historyOpen")->click();
+        QCOMPARE(rig.window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
+        QVERIFY2(status(rig.window).endsWith(QStringLiteral(" is open already.")),
+                 qPrintable(status(rig.window)));
+
+        archive::DownloadRecord failed =
+            testsupport::demoRecord("shots", QDateTime(QDate(2026, 12, 18), QTime(7, 0), Qt::UTC));
+        failed.complete = false;
+        failed.csv = QByteArray();
+        archive::DownloadArchive(rig.root).write(failed);
+        rig.window.ShowHistory();
+        QVERIFY(rig.select({0}));
+        QVERIFY(!rig.window.OpenArchived(
+            {rig.list()->topLevelItem(0)->data(0, Qt::UserRole).toString()}));
+        QCOMPARE(rig.host.boxes.size(), 1);
+        QVERIFY2(rig.host.boxes[0].text.endsWith(
+                     QStringLiteral("ended early: no CSV data was written.")),
+                 qPrintable(rig.host.boxes[0].text));
+        QCOMPARE(rig.host.boxes[0].window, &rig.window);
+    }
+
+    // In metric units the list gives the peak weight in kg; a complete
+    // download that read only the memory in use does not read as a loss.
+    void historySpeaksTheUnitsShownAndCompleteDownloadsReadComplete()
+    {
+        HistoryRig rig;
+        rig.window.SetUnitSystem(analysis::UnitSystem::Metric);
+        QCOMPARE(rig.column(BroughtIn).first(), QStringLiteral("215 samples, peak 31.75 kg"));
+        QVERIFY(rig.select({0}));
+        const QString details =
+            rig.window.findChild<QPlainTextEdit *>(QStringLiteral("historyDetails"))->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("Brought in 215 samples, peak 31.75 kg")),
+                 qPrintable(details));
+
+        archive::DownloadRecord small =
+            testsupport::demoRecord("shots", QDateTime(QDate(2026, 12, 18), QTime(7, 0), Qt::UTC));
+        small.arrived.fill(false);
+        for (int i = 0; i < 146; ++i)
+            small.arrived.setBit(i);
+        QVERIFY(small.complete);
+        archive::DownloadArchive(rig.root).write(small);
+        rig.window.ShowHistory();
+        QVERIFY(rig.select({0}));
+        const QString memory =
+            rig.window.findChild<QPlainTextEdit *>(QStringLiteral("historyDetails"))->toPlainText();
+        QVERIFY2(
+            memory.contains(QStringLiteral("Memory     146 bytes arrived: all the download "
+                                           "asked for, the part of the unit's 8192 bytes in use")),
+            qPrintable(memory));
     }
 
     // The files come back byte for byte; files already there are replaced

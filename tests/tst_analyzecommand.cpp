@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
+
 using testsupport::ScopedWorkDir;
 
 namespace
@@ -44,6 +47,23 @@ QString fixture(const char *name)
 // shot of 305.
 const QByteArray kTwoStrings = "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n2,310.0\r\n\r\n"
                                "STRING 02\r\nSHOT,VELOCITY\r\n1,305.0\r\n";
+
+// True once the process catches the signal (its handlers are installed), as
+// /proc/PID/status tells; false when it ended first.
+bool catchesSignal(const QProcess &process, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    while (process.state() == QProcess::Running && status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:") &&
+                (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1)
+                return true;
+        }
+        status.close();
+        QThread::msleep(5);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -135,6 +155,121 @@ private slots:
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    // Only a regular file of at most 64 MiB is read; anything else is refused
+    // at once with the reason: a named pipe must not block, a device must not
+    // fill the memory.
+    void refusesWhatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("path"); // in the working folder, made by the test
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << "pipe.csv"
+                                    << "pipe.csv cannot be read: it is a named pipe";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "cannot be read: it is a device";
+        QTest::newRow("folder") << "folder.csv"
+                                << "cannot be read: it is a folder";
+        QTest::newRow("over the limit")
+            << "large.csv"
+            << "cannot be read: the file is 64.0 MiB, more than the 64 MiB";
+        QTest::newRow("missing") << "nowhere.csv"
+                                 << "cannot be read: No such file or directory";
+    }
+    void refusesWhatCannotBeRead()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        ScopedWorkDir work;
+        QVERIFY(::mkfifo(QFile::encodeName(work.filePath("pipe.csv")).constData(), 0600) == 0);
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("folder.csv")));
+        QFile large(work.filePath("large.csv"));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(64 * 1024 * 1024 + 1)); // sparse: no disk space taken
+        large.close();
+        const Run run = quorvel({path}, work.path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    }
+
+    // SIGTERM during the read of a large file ends the program with 128 + 15
+    // (and not only when the work is done).
+    void aSignalEndsALongAnalysis()
+    {
+        ScopedWorkDir work;
+        QByteArray content = "STRING 01\r\nSHOT,VELOCITY\r\n";
+        const QByteArray shots = QByteArray("1,300.0\r\n").repeated(6000000); // 54 MB
+        content += shots;
+        work.writeFile("large.csv", content);
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        process.setProcessEnvironment(testsupport::headlessEnvironment());
+        process.start(QStringLiteral(QUORVEL_BINARY), {"analyze", "large.csv"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(catchesSignal(process, SIGTERM));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const Run run = testsupport::finishProgram(process);
+        QCOMPARE(run.status, 128 + SIGTERM);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Quorvel: analysis interrupted by SIGTERM\n"));
+    }
+
+    // An option that does nothing for the file is refused with the reason.
+    void optionsThatDoNotApplyAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("arrow speed for shots")
+            << QStringList{"s.csv", "--fps", "300"} << "--fps is the arrow speed for a bow force";
+        QTest::newRow("arrow speed for shots, with a weight")
+            << QStringList{"s.csv", "--grains", "400", "--fps", "300", "--json"}
+            << "s.csv is a shot file";
+        QTest::newRow("bow: speed without weight")
+            << QStringList{fixture("demo-bfm.csv"), "--fps", "300"}
+            << "needs both its weight and its speed";
+        QTest::newRow("bow: weight without speed")
+            << QStringList{fixture("demo-bfm.csv"), "--grains", "400", "--json"}
+            << "give --grains and --fps together";
+    }
+    void optionsThatDoNotApplyAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kTwoStrings);
+        const Run run = quorvel(arguments, work.path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    }
+
+    // 4000 grains at 287.6 fps would carry more energy than the demo bow
+    // stores: the figure is not given as if real, and the user is told why.
+    void anImpossibleEfficiencyIsNotShownAsReal()
+    {
+        ScopedWorkDir work;
+        const QStringList arrow{fixture("demo-bfm.csv"), "--grains", "4000", "--fps", "287.6"};
+        const Run table = quorvel(arrow, work.path());
+        QCOMPARE(table.status, 0);
+        QCOMPARE(table.err, QString());
+        const QString line =
+            table.out.split(QLatin1Char('\n')).filter("Dynamic efficiency").value(0);
+        QCOMPARE(line,
+                 QStringLiteral("Dynamic efficiency        855.6 % cannot be: an arrow cannot "
+                                "carry more energy than the bow stored; check the arrow "
+                                "weight and speed"));
+
+        const Run json = quorvel(arrow + QStringList{"--json"}, work.path());
+        QCOMPARE(json.status, 0);
+        const QJsonObject root = jsonOf(json);
+        QVERIFY(root.value("dynamic_efficiency_pct").isNull());
+        QVERIFY(root.value("arrow_ke_ftlb").toDouble() >
+                root.value("stored_energy_ftlb").toDouble());
+        QCOMPARE(json.err, QStringLiteral("Quorvel: dynamic efficiency 855.6 % cannot be: an arrow "
+                                          "cannot carry more energy than the bow stored; check the "
+                                          "arrow weight and speed\n"));
     }
 
     void wrongCommandLinesAreUsageErrors_data()

@@ -1,0 +1,73 @@
+#include "analysisview/NumberCellDelegate.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+#include <cmath>
+
+CNumberCellDelegate::Typed CNumberCellDelegate::Parse(const QString &text, const QLocale &locale)
+{
+    const QString typed = text.trimmed();
+    Typed result;
+    if (typed.isEmpty())
+        return result;
+    bool ok = false;
+    double value = locale.toDouble(typed, &ok);
+    // A decimal point or comma other than the locale's, as on another
+    // machine's keyboard: "400.5" or "400,5" mean the same everywhere.
+    if (!ok) {
+        QString other = typed;
+        if (other.count(QLatin1Char(',')) == 1 && !other.contains(QLatin1Char('.')))
+            other.replace(QLatin1Char(','), QLatin1Char('.'));
+        value = QLocale::c().toDouble(other, &ok);
+    }
+    const QString quoted = QLatin1Char('"') + typed + QLatin1Char('"');
+    if (!ok)
+        result.problem = QStringLiteral("%1 is not a number").arg(quoted);
+    else if (!std::isfinite(value))
+        result.problem = QStringLiteral("%1 is not a number that can be measured").arg(quoted);
+    else if (value <= 0.0)
+        result.problem = QStringLiteral("%1 is not above 0").arg(quoted);
+    else if (value > kLargest)
+        result.problem = QStringLiteral("%1 is too large").arg(quoted);
+    else
+        result.value = value;
+    return result;
+}
+
+CNumberCellDelegate::CNumberCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QWidget *CNumberCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line)
+        return editor;
+    const QPalette normal = line->palette();
+    connect(line, &QLineEdit::textEdited, line, [this, line, normal](const QString &text) {
+        const Typed typed = Parse(text);
+        // A tinted field and the reason: visible where the user looks.
+        QPalette palette = normal;
+        if (!typed.isTaken())
+            palette.setColor(QPalette::Base, QColor(0xff, 0xe0, 0xe0));
+        line->setPalette(palette);
+        line->setToolTip(typed.problem);
+        emit problemChanged(typed.problem);
+    });
+    return editor;
+}
+
+void CNumberCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                       const QModelIndex &index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const Typed typed = Parse(line->text());
+        if (!typed.isTaken()) {
+            emit refused(typed.problem);
+            return;
+        }
+        emit problemChanged(QString());
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
