@@ -9,6 +9,7 @@
 #include "importers/Reader.h"
 #include "importers/ShotViewSheet.h"
 
+#include <QBitArray>
 #include <QMap>
 #include <QtEndian>
 #include <cstring>
@@ -110,7 +111,9 @@ public:
             return std::nullopt;
         }
         if (wanted.size > quint64(m_file.size()) * 2) {
-            *error = QStringLiteral("its %1 stream claims more bytes than the file has").arg(name);
+            *error =
+                QStringLiteral("its %1 stream is cut short: it claims more bytes than the file has")
+                    .arg(name);
             return std::nullopt;
         }
         QByteArray data;
@@ -129,11 +132,13 @@ public:
         const Bytes miniFat(miniFatBytes);
         const qint64 miniSectors = miniStream.size() / 64;
         quint32 sector = wanted.start;
-        for (qint64 count = 0; data.size() < qint64(wanted.size); ++count) {
-            if (sector >= miniSectors || count > miniSectors) {
+        QBitArray visited(miniSectors);
+        while (data.size() < qint64(wanted.size)) {
+            if (sector >= miniSectors || visited.testBit(qsizetype(sector))) {
                 *error = QStringLiteral("its %1 stream is cut short").arg(name);
                 return std::nullopt;
             }
+            visited.setBit(qsizetype(sector));
             data.append(miniStream.constData() + qint64(sector) * 64, 64);
             sector =
                 miniFat.has(qint64(sector) * 4, 4) ? miniFat.u32(qint64(sector) * 4) : kEndOfChain;
@@ -171,7 +176,7 @@ private:
         QList<quint32> fatSectors;
         const qint64 fatSectorCount = m_file.u32(44);
         if (fatSectorCount > m_sectorCount) {
-            *error = QStringLiteral("its compound file header is damaged");
+            *error = QStringLiteral("it is cut short: its sector table lies past the end");
             return false;
         }
         for (int i = 0; i < 109 && fatSectors.size() < fatSectorCount; ++i)
@@ -204,15 +209,17 @@ private:
     // The sectors of a chain; `size` bytes of them (all when negative).
     bool readChain(quint32 sector, qint64 size, QByteArray *data, QString *error)
     {
-        for (qint64 hops = 0; sector != kEndOfChain; ++hops) {
+        QBitArray visited(m_fat.size());
+        while (sector != kEndOfChain) {
             if (size >= 0 && data->size() >= size)
                 break;
             const qint64 at = (qint64(sector) + 1) * m_sectorSize;
             if (sector > kLastRegularSector || sector >= quint32(m_fat.size()) ||
-                hops >= m_sectorCount || !m_file.has(at, 1)) {
+                visited.testBit(qsizetype(sector)) || !m_file.has(at, 1)) {
                 *error = QStringLiteral("a stream of it is cut short or damaged");
                 return false;
             }
+            visited.setBit(qsizetype(sector));
             data->append(m_file.data() + at, std::min(m_sectorSize, m_file.size() - at));
             sector = m_fat[sector];
         }
