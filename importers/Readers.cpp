@@ -5,10 +5,14 @@ namespace importers
 
 // The registration list: each reader's file defines its Reader.
 // extern const Reader kQuorvelCsvReader; ...
+extern const Reader kShotViewXlsxReader;
+extern const Reader kShotViewXlsReader;
+extern const Reader kXeroFitReader;
 
 const QList<const Reader *> &readers()
 {
-    static const QList<const Reader *> all = {};
+    static const QList<const Reader *> all = {&kShotViewXlsxReader, &kShotViewXlsReader,
+                                              &kXeroFitReader};
     return all;
 }
 
