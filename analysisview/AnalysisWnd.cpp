@@ -228,6 +228,11 @@ void CAnalysisWnd::Tell(const QString &text)
     statusBar()->showMessage(text, 10000);
 }
 
+void CAnalysisWnd::TellNotTaken(const QString &problem)
+{
+    Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+}
+
 CAnalysisWnd::~CAnalysisWnd() = default;
 
 void CAnalysisWnd::CreateControls()
@@ -368,9 +373,8 @@ void CAnalysisWnd::SetUpNumberCells(QTableWidget *table, const QList<int> &colum
         else
             statusBar()->showMessage(problem); // stays while the text is wrong
     });
-    connect(cells, &CNumberCellDelegate::refused, this, [this](const QString &problem) {
-        Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
-    });
+    connect(cells, &CNumberCellDelegate::refused, this,
+            [this](const QString &problem) { TellNotTaken(problem); });
     for (const int column : columns)
         table->setItemDelegateForColumn(column, cells);
 }
@@ -378,6 +382,7 @@ void CAnalysisWnd::SetUpNumberCells(QTableWidget *table, const QList<int> &colum
 void CAnalysisWnd::RemoveRows(View view, QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const int row : rows) {
         if (view == ShotView && row >= 0 && row < m_shots.size()) {
             m_shots.removeAt(row);
@@ -428,6 +433,7 @@ analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
     // Off this thread, so that the window is painted and answers while a
     // large file reads; closing the window or a signal stops the read.
     statusBar()->showMessage(QStringLiteral("Reading %1...").arg(QDir::toNativeSeparators(path)));
+    m_readsCancelled = false; // a hidden window opens a file before it shows
     analysis::DownloadCsv file;
     RunInBackground([&](const StopRequest &stop) { file = analysis::readDownloadCsv(path, stop); },
                     m_readsCancelled);
@@ -531,7 +537,6 @@ void CAnalysisWnd::hideEvent(QHideEvent *event)
 
 void CAnalysisWnd::showEvent(QShowEvent *event)
 {
-    m_readsCancelled = false;
     QMainWindow::showEvent(event);
     if (HistoryShown())
         RefreshHistory();
@@ -761,7 +766,7 @@ void CAnalysisWnd::OnShotItemChanged(QTableWidgetItem *item)
     } else if (item->column() == ShotGrains) {
         const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
         if (!typed.isTaken())
-            Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(typed.problem));
+            TellNotTaken(typed.problem);
         else
             entry.grains =
                 typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units) : 0.0;
@@ -779,7 +784,7 @@ void CAnalysisWnd::OnBowItemChanged(QTableWidgetItem *item)
     BowEntry &entry = m_bows[item->row()];
     const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
     if (item->column() != BowChart && !typed.isTaken()) {
-        Tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(typed.problem));
+        TellNotTaken(typed.problem);
     } else if (item->column() == BowChart) {
         entry.charted = item->checkState() == Qt::Checked;
     } else if (item->column() == BowGrains) {

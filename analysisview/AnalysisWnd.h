@@ -120,6 +120,8 @@ private:
     analysis::DownloadCsv ReadFile(const QString &path);
     // A short-lived line in the status bar: what was written, what was not taken.
     void Tell(const QString &text);
+    // A typed weight or speed that is no usable number.
+    void TellNotTaken(const QString &problem);
     // After a save: the file in the status bar, or a box why it was not written.
     void TellWritten(const QString &path, bool written);
     QWidget *CreateHistoryPage();
@@ -164,6 +166,6 @@ private:
     QPushButton *m_ctlSaveChart = nullptr;
     QPushButton *m_ctlRemove = nullptr;
     bool m_bFilling = false;
-    // Set while the window is hidden: a file being read is not read further.
+    // Set when the window is hidden: the file being read is not read further.
     std::atomic_bool m_readsCancelled{false};
 };

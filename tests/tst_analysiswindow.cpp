@@ -433,6 +433,12 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 0);
         QCOMPARE(host.boxes.size(), 1); // stopped, not refused
+
+        // Closed, the window still opens a file before it shows again (as
+        // "Analyze this download..." does).
+        window.hide();
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
     }
 
     void refusesAFileNoDownloadWrote()
