@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 namespace importers
 {
@@ -30,5 +31,7 @@ const QList<const Reader *> &readers();
 // Reads the bytes with the reader most sure of them; refuses them, naming
 // the formats tried, when none is. `fileName` is only used in messages.
 ImportedFile importBytes(const QByteArray &content, const QString &fileName);
+// The same for a file on disk; a file that cannot be read is refused too.
+ImportedFile importFile(const QString &path);
 
 } // namespace importers
