@@ -1,8 +1,8 @@
 #include "app/AnalyzeCommand.h"
 
 #include "analysis/AnalysisReport.h"
-#include "analysis/DownloadCsv.h"
 #include "app/CommandLine.h"
+#include "importers/Reader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,14 +14,17 @@ namespace
 {
 
 const char kAnalyzeUsage[] =
-    "Usage: Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--json]\n"
     "\n"
-    "Prints the figures of a shot CSV file or a bow force CSV file that a download\n"
-    "wrote: per string the shots, mean, standard deviation, extreme spread, minimum\n"
-    "and maximum velocity; for a bow the peak and holding weight, let-off and stored\n"
+    "Prints the figures of shot CSV files and bow force CSV files that a download\n"
+    "wrote, and of other chronographs' files (ShotView, LabRadar, MagnetoSpeed,\n"
+    "ShotMarker, a plain list of velocities): per string the shots, mean, standard\n"
+    "deviation, extreme spread, minimum and maximum velocity, with what the file\n"
+    "states itself; for a bow the peak and holding weight, let-off and stored\n"
     "energy. --grains gives the projectile's weight (every string's bullet or arrow)\n"
     "for energy, momentum and power factor; with --fps too, a bow's arrow energy and\n"
-    "dynamic efficiency. --json prints one JSON object with unrounded numbers.\n";
+    "dynamic efficiency. --json prints one JSON object per file with unrounded\n"
+    "numbers, several files as an array in their order.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -49,7 +52,7 @@ bool positiveNumber(const QString &text, double &value)
 
 int analyze(const QStringList &arguments)
 {
-    QString path;
+    QStringList paths;
     analysis::ProjectileInput input;
     bool json = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -62,25 +65,32 @@ int analyze(const QStringList &arguments)
                 return refuse(QStringLiteral("%1 needs a number above 0").arg(argument), true);
             ++i;
             (argument == QLatin1String("--grains") ? input.grains : input.fps) = value;
-        } else if (argument.startsWith(QLatin1String("--")) || !path.isEmpty()) {
+        } else if (argument.startsWith(QLatin1String("--"))) {
             return refuse(QStringLiteral("unexpected '%1'").arg(argument), true);
         } else {
-            path = argument;
+            paths.append(argument);
         }
     }
-    if (path.isEmpty())
-        return refuse(QStringLiteral("analyze needs a CSV file"), true);
+    if (paths.isEmpty())
+        return refuse(QStringLiteral("analyze needs a file"), true);
 
-    const analysis::DownloadCsv file = analysis::readDownloadCsv(path);
-    if (!file.isValid())
-        return refuse(
-            QStringLiteral("%1 is not a CSV file written by a download: %2").arg(path, file.error),
-            false);
-    if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
-        return refuse(QStringLiteral("%1 holds no bow force curve").arg(path), false);
+    // Every file is read before anything is printed: a refused file is said
+    // for each, and no partial answer stands for all of them.
+    QList<analysis::ReportedFile> files;
+    QStringList problems;
+    for (const QString &path : paths) {
+        const importers::ImportedFile file = importers::importFile(path);
+        if (!file.isValid())
+            problems.append(file.error);
+        else if (file.curve && file.curve->rows.isEmpty())
+            problems.append(QStringLiteral("%1 holds no bow force curve").arg(path));
+        else
+            files.append(importers::reportedFile(file, path));
+    }
+    if (!problems.isEmpty())
+        return refuse(problems.join(QStringLiteral("\nQuorvel: ")), false);
 
-    print(stdout,
-          json ? analysis::analysisJson(file, input) : analysis::analysisTable(file, input));
+    print(stdout, json ? analysis::reportJson(files, input) : analysis::reportTable(files, input));
     return Complete;
 }
 

@@ -4,6 +4,7 @@
 // force curve of one of Quorvel's own files), each in the unit the file used,
 // with what the file says of itself.
 
+#include "analysis/AnalysisReport.h"
 #include "analysis/DownloadCsv.h"
 
 #include <QDateTime>
@@ -66,5 +67,9 @@ struct ImportedFile {
 
     bool isValid() const { return error.isEmpty(); }
 };
+
+// The file as the reports show it (velocities and stated figures in fps),
+// under the name given.
+analysis::ReportedFile reportedFile(const ImportedFile &file, const QString &name);
 
 } // namespace importers

@@ -68,7 +68,12 @@ constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 QByteArray readBytes(const QString &path, QString &error)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("%1 does not exist").arg(path);
+        return {};
+    }
+    if (!info.isFile()) {
         error = QStringLiteral("%1 is not a file").arg(path);
         return {};
     }
