@@ -1,5 +1,6 @@
 #include "importers/TextInput.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace importers
@@ -69,17 +70,26 @@ QStringList cellsOf(QStringView line, QChar separator)
 
 std::optional<double> numberOf(QStringView text, bool decimalComma)
 {
+    // std::from_chars on an ASCII copy: a list of a million shots is read
+    // number by number, and this is many times quicker than QString's
+    // locale-aware conversion. Always the C locale either way.
     text = text.trimmed();
-    bool ok = false;
-    double value = 0.0;
-    if (decimalComma && text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('.'))) {
-        QString pointed = text.toString();
-        pointed.replace(QLatin1Char(','), QLatin1Char('.'));
-        value = pointed.toDouble(&ok);
-    } else {
-        value = text.toDouble(&ok); // always the C locale
+    if (text.startsWith(QLatin1Char('+')))
+        text = text.sliced(1);
+    char ascii[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof ascii))
+        return std::nullopt;
+    const bool commaIsPoint = decimalComma && !text.contains(QLatin1Char('.'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        ascii[i] = commaIsPoint && c == u',' ? '.' : char(c);
     }
-    if (!ok || !std::isfinite(value))
+    const char *end = ascii + text.size();
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(ascii, end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
