@@ -1,5 +1,7 @@
 #include "analysisview/AnalysisWnd.h"
 
+#include "analysisview/ImportedFigures.h"
+#include "importers/Reader.h"
 #include "platform/ModalHost.h"
 
 #include <QAreaSeries>
@@ -7,14 +9,16 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -49,6 +53,7 @@ enum ShotColumn {
     ShotEnergy,
     ShotMomentum,
     ShotPowerFactor,
+    ShotDevice,
     ShotColumns
 };
 
@@ -108,6 +113,19 @@ QTableWidgetItem *chartBox(bool charted, const QColor &colour)
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// The local files among what is dragged over the window.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
 }
 
 void hideFromLegend(QChart *chart, QAbstractSeries *series)
@@ -178,6 +196,7 @@ CAnalysisWnd::CAnalysisWnd(double defaultGrains, QWidget *parent)
 {
     setObjectName(QStringLiteral("AnalysisWnd"));
     setWindowTitle(QStringLiteral("Quorvel Analysis"));
+    setAcceptDrops(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateControls();
     Refresh();
@@ -192,7 +211,7 @@ void CAnalysisWnd::CreateControls()
     auto *layout = new QVBoxLayout(central);
 
     auto *bar = new QHBoxLayout;
-    auto *open = new QPushButton(QStringLiteral("&Open CSV..."), central);
+    auto *open = new QPushButton(QStringLiteral("&Open..."), central);
     connect(open, &QPushButton::clicked, this, &CAnalysisWnd::OnOpen);
     bar->addWidget(open);
     bar->addSpacing(16);
@@ -278,45 +297,69 @@ void CAnalysisWnd::CreateControls()
 bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
     const QString name = label.isEmpty() ? fileName(path) : label;
-    const analysis::DownloadCsv file = analysis::readDownloadCsv(path);
+    const importers::ImportedFile file = importers::importFile(path);
     QString problem;
     if (!file.isValid())
-        problem = QStringLiteral("%1 is not a CSV file written by a download: %2")
-                      .arg(QDir::toNativeSeparators(path), file.error);
-    else if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
+        problem = file.error;
+    else if (file.curve && file.curve->rows.isEmpty())
         problem = QStringLiteral("%1 holds no bow force curve").arg(QDir::toNativeSeparators(path));
     if (!problem.isEmpty()) {
         platform::MessageBoxA(problem, windowTitle(), platform::MB_ICONEXCLAMATION);
         return false;
     }
 
-    if (file.kind == analysis::CsvKind::Shots) {
-        for (const analysis::ShotString &string : file.strings) {
-            ShotEntry entry;
-            entry.file = path;
-            entry.name = name;
-            entry.string = string;
-            entry.stats = analysis::stringStatistics(string.velocities);
-            entry.grains = m_defaultGrains;
-            entry.charted = entry.stats.n > 0;
-            m_shots.append(entry);
-        }
+    if (!file.curve) {
+        AddShotStrings(path, name, file);
         ShowView(ShotView);
     } else {
         BowEntry entry;
         entry.file = path;
         entry.name = name;
-        entry.curve = file.curve;
-        entry.figures = analysis::bowFigures(file.curve);
+        entry.curve = *file.curve;
+        entry.figures = analysis::bowFigures(entry.curve);
         entry.grains = m_defaultGrains;
         m_bows.append(entry);
         ShowView(BowView);
     }
     setWindowFilePath(path);
     Refresh();
-    if (file.kind == analysis::CsvKind::Bfm)
+    if (file.curve)
         m_ctlBowTable->selectRow(int(m_bows.size()) - 1); // the new bow's arrow comes next
     return true;
+}
+
+void CAnalysisWnd::AddShotStrings(const QString &path, const QString &name,
+                                  const importers::ImportedFile &file)
+{
+    for (const importers::ImportedString &string : file.strings) {
+        ShotEntry entry;
+        entry.file = path;
+        entry.name = name;
+        entry.format = file.formatTitle;
+        entry.ownFile = file.format == QLatin1String("quorvel-csv");
+        entry.source = string;
+        entry.string = analysis::ShotString{string.number, string.velocitiesFps()};
+        entry.stats = analysis::stringStatistics(entry.string.velocities);
+        entry.grains = string.projectileGrains ? *string.projectileGrains : m_defaultGrains;
+        entry.charted = entry.stats.n > 0;
+        m_shots.append(entry);
+    }
+}
+
+void CAnalysisWnd::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CAnalysisWnd::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString &path : paths)
+        OpenFile(path);
 }
 
 void CAnalysisWnd::SetUnitSystem(UnitSystem system)
@@ -431,7 +474,7 @@ void CAnalysisWnd::FillShotTable()
          QStringLiteral("Projectile (%1)").arg(Unit(Quantity::Mass)),
          QStringLiteral("Energy (%1)").arg(Unit(Quantity::Energy)),
          QStringLiteral("Momentum (%1)").arg(Unit(Quantity::Momentum)),
-         QStringLiteral("Power factor")});
+         QStringLiteral("Power factor"), QStringLiteral("From the file")});
     m_ctlShotTable->setRowCount(int(m_shots.size()));
     const int velocityDecimals = m_units == UnitSystem::Metric ? 2 : 1;
     for (int row = 0; row < m_shots.size(); ++row) {
@@ -447,22 +490,33 @@ void CAnalysisWnd::FillShotTable()
         if (s.n == 0)
             chart->setFlags(Qt::ItemIsSelectable); // nothing to draw
         m_ctlShotTable->setItem(row, ShotChart, chart);
-        auto *file = readOnly(entry.name);
+        auto *file = readOnly(analysisview::sourceText(entry.name, entry.format, entry.ownFile));
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
         m_ctlShotTable->setItem(row, ShotFile, file);
-        m_ctlShotTable->setItem(row, ShotString, readOnly(QString::number(entry.string.number)));
+        auto *label = readOnly(entry.ownFile || entry.source.label.isEmpty()
+                                   ? QString::number(entry.string.number)
+                                   : entry.source.label);
+        if (!entry.ownFile && !entry.source.label.isEmpty())
+            label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_ctlShotTable->setItem(row, ShotString, label);
         m_ctlShotTable->setItem(row, ShotCount, readOnly(QString::number(s.n)));
-        m_ctlShotTable->setItem(row, ShotMean,
-                                readOnly(Show(Quantity::Velocity, s.mean, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotSd,
-                                readOnly(Show(Quantity::Velocity, s.sd, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotEs,
-                                readOnly(Show(Quantity::Velocity, s.es, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotMin,
-                                readOnly(Show(Quantity::Velocity, s.min, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotMax,
-                                readOnly(Show(Quantity::Velocity, s.max, velocityDecimals)));
+        // Velocities from the file's own numbers where they are in the units
+        // shown, so a file in m/s shows its m/s figures.
+        const analysis::StringStatistics shown =
+            analysisview::shownStatistics(entry.source, m_units);
+        auto velocity = [&](std::optional<double> value) {
+            return readOnly(value ? QString::number(*value, 'f', velocityDecimals) : QString());
+        };
+        m_ctlShotTable->setItem(row, ShotMean, velocity(shown.mean));
+        m_ctlShotTable->setItem(row, ShotSd, velocity(shown.sd));
+        m_ctlShotTable->setItem(row, ShotEs, velocity(shown.es));
+        m_ctlShotTable->setItem(row, ShotMin, velocity(shown.min));
+        m_ctlShotTable->setItem(row, ShotMax, velocity(shown.max));
+        auto *device = readOnly(analysisview::deviceNotes(entry.source, m_units));
+        device->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        device->setToolTip(device->text());
+        m_ctlShotTable->setItem(row, ShotDevice, device);
         m_ctlShotTable->setItem(
             row, ShotGrains,
             editable(entry.grains > 0.0
@@ -807,10 +861,13 @@ bool CAnalysisWnd::SaveChart(View view, const QString &path) const
 
 void CAnalysisWnd::OnOpen()
 {
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("Open a download's CSV file"), QString(),
-                                      QStringLiteral("CSV files (*.csv);;All files (*)"), nullptr,
-                                      QFileDialog::DontUseNativeDialog);
+    platform::OpenFileRequest request;
+    request.caption = QStringLiteral("Open a download's or a chronograph's file");
+    request.nameFilters = {
+        QStringLiteral("Chronograph files (*.csv *.CSV *.txt *.xlsx *.xls *.fit)"),
+        QStringLiteral("All files (*)")};
+    request.owner = this;
+    const QStringList paths = platform::modalHost().askOpenFileNames(request);
     for (const QString &path : paths)
         OpenFile(path);
 }
