@@ -16,12 +16,14 @@ namespace importers
 namespace
 {
 
+// A download writes no ';': a file with one between cells in its first lines
+// was saved by a spreadsheet that separates cells with it.
 QChar separatorOf(const QList<QStringView> &lines)
 {
-    for (const QStringView line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        return cellsOf(line, QLatin1Char(';')).size() > 1 ? QLatin1Char(';') : QLatin1Char(',');
+    constexpr int kLinesLooked = 50;
+    for (int i = 0; i < lines.size() && i < kLinesLooked; ++i) {
+        if (cellsOf(lines[i], QLatin1Char(';')).size() > 1)
+            return QLatin1Char(';');
     }
     return QLatin1Char(',');
 }
@@ -85,7 +87,17 @@ ImportedFile read(const QByteArray &content)
         ImportedString string;
         string.number = shots.number;
         string.label = QStringLiteral("STRING %1").arg(shots.number, 2, 10, QLatin1Char('0'));
-        string.velocities = shots.velocities;
+        for (double velocity : shots.velocities) {
+            // A download writes neither; a 0 is read like other devices' 0.
+            if (velocity < 0.0)
+                return refused(QStringLiteral("STRING %1 holds a velocity below 0 (%2)")
+                                   .arg(shots.number)
+                                   .arg(velocity));
+            if (velocity == 0.0)
+                ++string.skipped;
+            else
+                string.velocities.append(velocity);
+        }
         file.strings.append(string);
     }
     return file;

@@ -211,6 +211,10 @@ private slots:
                           "2;\"310,5\"\r\n;\r\n")
             << "quorvel-csv"
             << "STRING 07" << two << 0 << false << "";
+        QTest::newRow("own CSV saved again: ';' only after the heading, a 0")
+            << QByteArray("STRING 01\r\nSHOT;VELOCITY\r\n1;300\r\n2;0\r\n3;310,5\r\n")
+            << "quorvel-csv"
+            << "STRING 01" << two << 1 << false << "";
         QTest::newRow("own CSV saved again: padded cells")
             << QByteArray("STRING 02,,\nSHOT,VELOCITY,\n\"1\",\"300.0\",\n2,310.5,\n")
             << "quorvel-csv"
@@ -311,6 +315,9 @@ private slots:
         QTest::newRow("negative in a list") << QByteArray("2639\n-2644\n") << "line 2:";
         QTest::newRow("own CSV broken")
             << QByteArray("STRING 01\nSHOT,VELOCITY\n1,300\nfoo\n") << "line 4:";
+        QTest::newRow("own CSV with a negative velocity")
+            << QByteArray("STRING 02\nSHOT,VELOCITY\n1,-300\n")
+            << "STRING 2 holds a velocity below 0";
         QTest::newRow("ShotView broken")
             << QByteArray("T\n#,SPEED (FPS)\n1,300\n2,abc\n") << "line 4: \"abc\" is not a speed";
         QTest::newRow("LabRadar without units")

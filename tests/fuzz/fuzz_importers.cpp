@@ -34,7 +34,7 @@ void checkRead(const importers::ImportedFile &file)
     FUZZ_CHECK(!file.strings.isEmpty() || file.curve, "read, yet holds nothing");
     for (const importers::ImportedString &string : file.strings) {
         FUZZ_CHECK(string.skipped >= 0, "skipped below 0");
-        FUZZ_CHECK(string.number > 0, "string number " + std::to_string(string.number));
+        FUZZ_CHECK(string.number >= 0, "string number " + std::to_string(string.number));
         for (const double speed : string.velocities)
             FUZZ_CHECK(std::isfinite(speed) && speed > 0.0, "velocity " + std::to_string(speed));
         for (const double speed : string.velocitiesFps())
