@@ -39,48 +39,109 @@ private:
     QStringList m_members;
 };
 
+QString jsonString(const QString &text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20)
+            quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QString fixed(std::optional<double> value, int decimals)
 {
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
-QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
+// The figures of one string, the same for every kind of file.
+JsonObject stringFigures(int number, const QList<double> &velocities, const ProjectileInput &input)
 {
-    QStringList strings;
-    for (const ShotString &string : file.strings) {
-        const StringStatistics stats = stringStatistics(string.velocities);
-        JsonObject object;
-        object.add("string", string.number);
-        object.add("n", stats.n);
-        object.add("mean", stats.mean);
-        object.add("sd", stats.sd);
-        object.add("es", stats.es);
-        object.add("min", stats.min);
-        object.add("max", stats.max);
-        if (input.grains) {
-            const double grains = *input.grains;
-            auto of = [&](double (*f)(double, double)) {
-                return stats.mean ? std::optional<double>(f(grains, *stats.mean)) : std::nullopt;
-            };
-            object.add("ke_ftlb", of(kineticEnergyFtLb));
-            object.add("momentum", of(momentumSlugFtS));
-            object.add("power_factor", of(powerFactor));
-        }
-        strings.append(object.text(QStringLiteral("    ")));
+    const StringStatistics stats = stringStatistics(velocities);
+    JsonObject object;
+    object.add("string", number);
+    object.add("n", stats.n);
+    object.add("mean", stats.mean);
+    object.add("sd", stats.sd);
+    object.add("es", stats.es);
+    object.add("min", stats.min);
+    object.add("max", stats.max);
+    if (input.grains) {
+        const double grains = *input.grains;
+        auto of = [&](double (*f)(double, double)) {
+            return stats.mean ? std::optional<double>(f(grains, *stats.mean)) : std::nullopt;
+        };
+        object.add("ke_ftlb", of(kineticEnergyFtLb));
+        object.add("momentum", of(momentumSlugFtS));
+        object.add("power_factor", of(powerFactor));
     }
+    return object;
+}
+
+QString jsonArray(const QStringList &items, const QString &indent)
+{
+    return items.isEmpty() ? QStringLiteral("[]")
+                           : QStringLiteral("[\n") + indent + QStringLiteral("  ") +
+                                 items.join(QStringLiteral(",\n  ") + indent) + QLatin1Char('\n') +
+                                 indent + QLatin1Char(']');
+}
+
+QString shotsJson(const QStringList &strings, const QString &format = QString())
+{
     JsonObject root;
+    if (!format.isEmpty())
+        root.add("format", jsonString(format));
     root.add("kind", QStringLiteral("\"shots\""));
-    root.add("strings", strings.isEmpty()
-                            ? QStringLiteral("[]")
-                            : QStringLiteral("[\n    ") + strings.join(QStringLiteral(",\n    ")) +
-                                  QStringLiteral("\n  ]"));
+    root.add("strings", jsonArray(strings, QStringLiteral("  ")));
     return root.text();
 }
 
-QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
+QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
 {
-    const BowFigures bow = bowFigures(file.curve);
+    QStringList strings;
+    for (const ShotString &string : file.strings)
+        strings.append(
+            stringFigures(string.number, string.velocities, input).text(QStringLiteral("    ")));
+    return shotsJson(strings);
+}
+
+QString statedJson(const std::optional<StatedFps> &stated)
+{
+    if (!stated)
+        return QStringLiteral("null");
+    JsonObject object;
+    object.add("mean", stated->mean);
+    object.add("sd", stated->sd);
+    object.add("es", stated->es);
+    return object.text(QStringLiteral("      "));
+}
+
+QString reportedStringJson(const ReportedString &string, const ProjectileInput &input)
+{
+    JsonObject object = stringFigures(string.number, string.velocities, input);
+    object.add("label", string.label ? jsonString(*string.label) : QStringLiteral("null"));
+    QStringList velocities;
+    velocities.reserve(string.velocities.size());
+    for (double velocity : string.velocities)
+        velocities.append(exactNumber(velocity));
+    object.add("velocities",
+               QLatin1Char('[') + velocities.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    object.add("skipped", string.skipped);
+    object.add("stated", statedJson(string.stated));
+    return object.text(QStringLiteral("    "));
+}
+
+QString bfmJson(const BfmCurve &curve, const ProjectileInput &input,
+                const QString &format = QString())
+{
+    const BowFigures bow = bowFigures(curve);
     JsonObject root;
+    if (!format.isEmpty())
+        root.add("format", jsonString(format));
     root.add("kind", QStringLiteral("\"bfm\""));
     root.add("samples", bow.samples);
     root.add("peak_lb", bow.peakLb);
@@ -99,39 +160,80 @@ QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
     return root.text();
 }
 
-QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
+QString shotsTableHead(const ProjectileInput &input, bool labels)
 {
-    QStringList lines;
     QString head = QStringLiteral("String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps");
     if (input.grains)
         head += QStringLiteral("  KE ft·lb  Momentum slug·ft/s  Power factor");
-    lines.append(head);
-    for (const ShotString &string : file.strings) {
-        const StringStatistics stats = stringStatistics(string.velocities);
-        QString line = QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
-                           .arg(string.number, 6)
-                           .arg(stats.n, 5)
-                           .arg(fixed(stats.mean, 1), 8)
-                           .arg(fixed(stats.sd, 1), 6)
-                           .arg(fixed(stats.es, 1), 6)
-                           .arg(fixed(stats.min, 1), 7)
-                           .arg(fixed(stats.max, 1), 7);
-        if (input.grains && stats.mean) {
-            line += QStringLiteral("  %1  %2  %3")
-                        .arg(fixed(kineticEnergyFtLb(*input.grains, *stats.mean), 1), 8)
-                        .arg(fixed(momentumSlugFtS(*input.grains, *stats.mean), 3), 18)
-                        .arg(fixed(powerFactor(*input.grains, *stats.mean), 1), 12);
-        }
-        lines.append(line);
+    if (labels)
+        head += QStringLiteral("  Label");
+    return head;
+}
+
+QString shotsTableLine(int number, const QList<double> &velocities, const ProjectileInput &input)
+{
+    const StringStatistics stats = stringStatistics(velocities);
+    QString line = QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                       .arg(number, 6)
+                       .arg(stats.n, 5)
+                       .arg(fixed(stats.mean, 1), 8)
+                       .arg(fixed(stats.sd, 1), 6)
+                       .arg(fixed(stats.es, 1), 6)
+                       .arg(fixed(stats.min, 1), 7)
+                       .arg(fixed(stats.max, 1), 7);
+    if (input.grains) {
+        line += stats.mean ? QStringLiteral("  %1  %2  %3")
+                                 .arg(fixed(kineticEnergyFtLb(*input.grains, *stats.mean), 1), 8)
+                                 .arg(fixed(momentumSlugFtS(*input.grains, *stats.mean), 3), 18)
+                                 .arg(fixed(powerFactor(*input.grains, *stats.mean), 1), 12)
+                           : QString();
     }
+    return line;
+}
+
+QString projectileLine(const ProjectileInput &input)
+{
+    return QStringLiteral("Projectile: %1 grains").arg(exactNumber(*input.grains));
+}
+
+QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
+{
+    QStringList lines(shotsTableHead(input, false));
+    for (const ShotString &string : file.strings)
+        lines.append(shotsTableLine(string.number, string.velocities, input));
     if (input.grains)
-        lines.append(QStringLiteral("Projectile: %1 grains").arg(exactNumber(*input.grains)));
+        lines.append(projectileLine(input));
     return lines.join(QLatin1Char('\n'));
 }
 
-QString bfmTable(const DownloadCsv &file, const ProjectileInput &input)
+// What the file said beside its shots, on a line under the string's.
+QString reportedNotes(const ReportedString &string)
 {
-    const BowFigures bow = bowFigures(file.curve);
+    QStringList notes;
+    if (string.stated) {
+        QStringList figures;
+        if (string.stated->mean)
+            figures << QStringLiteral("mean %1").arg(fixed(string.stated->mean, 1));
+        if (string.stated->sd)
+            figures << QStringLiteral("SD %1%2").arg(
+                fixed(string.stated->sd, 1),
+                string.stated->sdIsPopulation ? QStringLiteral(" (population, n)") : QString());
+        if (string.stated->es)
+            figures << QStringLiteral("ES %1").arg(fixed(string.stated->es, 1));
+        if (!figures.isEmpty())
+            notes << QStringLiteral("stated by the file: %1 fps")
+                         .arg(figures.join(QStringLiteral(", ")));
+    }
+    if (string.skipped > 0)
+        notes << QStringLiteral("%1 reading(s) without a shot").arg(string.skipped);
+    notes += string.remarks;
+    return notes.isEmpty() ? QString()
+                           : QStringLiteral("        ") + notes.join(QStringLiteral("; "));
+}
+
+QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
+{
+    const BowFigures bow = bowFigures(curve);
     auto row = [](const QString &label, const QString &value) {
         return QStringLiteral("%1  %2").arg(label, -24).arg(value);
     };
@@ -176,15 +278,61 @@ QString exactNumber(double value)
 
 QString analysisJson(const DownloadCsv &file, const ProjectileInput &input)
 {
-    return file.kind == CsvKind::Shots ? shotsJson(file, input) : bfmJson(file, input);
+    return file.kind == CsvKind::Shots ? shotsJson(file, input) : bfmJson(file.curve, input);
 }
 
 QString analysisTable(const DownloadCsv &file, const ProjectileInput &input)
 {
-    return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file, input);
+    return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file.curve, input);
 }
 
-QStringList analysisProblems(const DownloadCsv &file, const ProjectileInput &input)
+QString reportJson(const ReportedFile &file, const ProjectileInput &input)
+{
+    if (file.kind == CsvKind::Bfm)
+        return bfmJson(file.curve, input, file.format);
+    QStringList strings;
+    for (const ReportedString &string : file.strings)
+        strings.append(reportedStringJson(string, input));
+    return shotsJson(strings, file.format);
+}
+
+QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input)
+{
+    if (files.size() == 1)
+        return reportJson(files.first(), input);
+    QStringList objects;
+    for (const ReportedFile &file : files)
+        objects.append(reportJson(file, input));
+    return jsonArray(objects, QString());
+}
+
+QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input)
+{
+    QStringList parts;
+    for (const ReportedFile &file : files) {
+        QStringList lines(QStringLiteral("%1: %2").arg(file.name, file.formatTitle));
+        if (file.kind == CsvKind::Bfm) {
+            lines.append(bfmTable(file.curve, input));
+        } else {
+            lines.append(shotsTableHead(input, true));
+            for (const ReportedString &string : file.strings) {
+                QString line = shotsTableLine(string.number, string.velocities, input);
+                if (string.label)
+                    line += QStringLiteral("  ") + *string.label;
+                lines.append(line);
+                const QString notes = reportedNotes(string);
+                if (!notes.isEmpty())
+                    lines.append(notes);
+            }
+            if (input.grains)
+                lines.append(projectileLine(input));
+        }
+        parts.append(lines.join(QLatin1Char('\n')));
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input)
 {
     QStringList problems;
     if (file.kind == CsvKind::Bfm && input.grains && input.fps) {

@@ -6,6 +6,7 @@
 
 #include "analysis/DownloadCsv.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,9 +30,51 @@ struct ProjectileInput {
 QString analysisJson(const DownloadCsv &file, const ProjectileInput &input);
 // The table states a figure that cannot be real and why, in its place.
 QString analysisTable(const DownloadCsv &file, const ProjectileInput &input);
+
+// What a chronograph's file says of one of its strings, in fps; each empty
+// where the file states none.
+struct StatedFps {
+    std::optional<double> mean;
+    std::optional<double> sd;
+    std::optional<double> es;
+    bool sdIsPopulation = false; // the device divides by n, not n - 1
+};
+
+// A string as the reports show it, from whichever chronograph's file.
+struct ReportedString {
+    int number = 0;
+    std::optional<QString> label; // the device's name for it, when it has one
+    QList<double> velocities;     // fps, unrounded
+    int skipped = 0;              // readings the device marked as no shot
+    std::optional<StatedFps> stated;
+    QStringList remarks;
+};
+
+// A file as the reports show it: its name, the reader's short name and
+// title, and either strings or (kind Bfm) a bow force curve.
+struct ReportedFile {
+    QString name;
+    QString format;
+    QString formatTitle;
+    CsvKind kind = CsvKind::Shots;
+    QList<ReportedString> strings;
+    BfmCurve curve;
+};
+
 // The figures that come out impossible from the input given, each a phrase
 // saying which and why ("dynamic efficiency 855.6 % cannot be: ...").
-QStringList analysisProblems(const DownloadCsv &file, const ProjectileInput &input);
+QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input);
+
+// The object of analysisJson with "format" first and per string also
+// "label", "velocities", "skipped" and "stated" ({"mean", "sd", "es"} or
+// null); several files as an array of those objects in their order.
+QString reportJson(const ReportedFile &file, const ProjectileInput &input);
+QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input);
+// The table of analysisTable under a line with the file's name and format;
+// per string also its label, and a line with what the file stated, the
+// readings without a shot and the reader's remarks. Files apart by a blank
+// line.
+QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input);
 
 // A number with the shortest text that reads back as the same double.
 QString exactNumber(double value);

@@ -4,6 +4,8 @@
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
 #include "analysisview/NumberCellDelegate.h"
+#include "analysisview/ImportedFigures.h"
+#include "importers/Reader.h"
 #include "platform/ModalHost.h"
 
 #include <QAreaSeries>
@@ -11,8 +13,9 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +23,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -57,6 +61,7 @@ enum ShotColumn {
     ShotEnergy,
     ShotMomentum,
     ShotPowerFactor,
+    ShotDevice,
     ShotColumns
 };
 
@@ -116,6 +121,19 @@ QTableWidgetItem *chartBox(bool charted, const QColor &colour)
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// The local files among what is dragged over the window.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
 }
 
 void hideFromLegend(QChart *chart, QAbstractSeries *series)
@@ -207,6 +225,7 @@ CAnalysisWnd::CAnalysisWnd(double defaultGrains, QWidget *parent)
 {
     setObjectName(QStringLiteral("AnalysisWnd"));
     setWindowTitle(QStringLiteral("Quorvel Analysis"));
+    setAcceptDrops(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateControls();
     Refresh();
@@ -241,7 +260,7 @@ void CAnalysisWnd::CreateControls()
     auto *layout = new QVBoxLayout(central);
 
     auto *bar = new QHBoxLayout;
-    auto *open = new QPushButton(QStringLiteral("&Open CSV..."), central);
+    auto *open = new QPushButton(QStringLiteral("&Open..."), central);
     connect(open, &QPushButton::clicked, this, &CAnalysisWnd::OnOpen);
     bar->addWidget(open);
     bar->addSpacing(16);
@@ -282,8 +301,9 @@ void CAnalysisWnd::CreateControls()
     m_ctlShotChart->setRenderHint(QPainter::Antialiasing);
     m_ctlShotChartArea = new CChartArea(
         m_ctlShotChart,
-        QStringLiteral("No shot strings yet. Open a shot CSV file that a download wrote with "
-                       "\"Open CSV...\", or choose a download in History and press \"Open\"."),
+        QStringLiteral("No shot strings yet. Open a download's shot CSV file or another "
+                       "chronograph's file with \"Open...\" (or drop it here), or choose a "
+                       "download in History and press \"Open\"."),
         shotSplit);
     // Room for the chart first: a few rows of the table show its figures.
     shotSplit->setSizes({220, 560});
@@ -317,7 +337,7 @@ void CAnalysisWnd::CreateControls()
     m_ctlBowChartArea = new CChartArea(
         m_ctlBowChart,
         QStringLiteral("No bow force curves yet. Open a bow force CSV file that a download wrote "
-                       "with \"Open CSV...\", or choose a download in History and press "
+                       "with \"Open...\", or choose a download in History and press "
                        "\"Open\"."),
         bowSplit);
     bowSplit->setSizes({160, 620});
@@ -428,14 +448,14 @@ bool CAnalysisWnd::IsOpen(const QString &path, const analysis::BfmCurve &curve) 
     });
 }
 
-analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
+importers::ImportedFile CAnalysisWnd::ReadFile(const QString &path)
 {
     // Off this thread, so that the window is painted and answers while a
     // large file reads; closing the window or a signal stops the read.
     statusBar()->showMessage(QStringLiteral("Reading %1...").arg(QDir::toNativeSeparators(path)));
     m_readsCancelled = false; // a hidden window opens a file before it shows
-    analysis::DownloadCsv file;
-    RunInBackground([&](const StopRequest &stop) { file = analysis::readDownloadCsv(path, stop); },
+    importers::ImportedFile file;
+    RunInBackground([&](const StopRequest &stop) { file = importers::importFile(path, stop); },
                     m_readsCancelled);
     statusBar()->clearMessage();
     return file;
@@ -444,17 +464,13 @@ analysis::DownloadCsv CAnalysisWnd::ReadFile(const QString &path)
 bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
     const QString name = label.isEmpty() ? fileName(path) : label;
-    analysis::DownloadCsv file = ReadFile(path);
+    importers::ImportedFile file = ReadFile(path);
     if (file.interrupted)
         return false; // the window closed, or the program is ending
     QString problem;
-    if (file.unreadable)
-        problem =
-            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.error);
-    else if (!file.isValid())
-        problem = QStringLiteral("%1 is not a CSV file written by a download: %2")
-                      .arg(QDir::toNativeSeparators(path), file.error);
-    else if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
+    if (!file.isValid())
+        problem = file.error;
+    else if (file.curve && file.curve->rows.isEmpty())
         problem = QStringLiteral("%1 holds no bow force curve").arg(QDir::toNativeSeparators(path));
     if (!problem.isEmpty()) {
         platform::MessageBoxA(problem, windowTitle(), platform::MB_ICONEXCLAMATION);
@@ -462,39 +478,66 @@ bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
     }
 
     // What is open already is not added again; strings taken out come back.
-    file.strings.removeIf([&](const analysis::ShotString &s) { return IsOpen(path, s); });
-    if (file.kind == analysis::CsvKind::Shots ? file.strings.isEmpty() : IsOpen(path, file.curve)) {
+    file.strings.removeIf([&](const importers::ImportedString &s) {
+        return IsOpen(path, analysis::ShotString{s.number, s.velocitiesFps()});
+    });
+    if (!file.curve ? file.strings.isEmpty() : IsOpen(path, *file.curve)) {
         Tell(QStringLiteral("%1 is open already.").arg(name));
         return true;
     }
 
-    if (file.kind == analysis::CsvKind::Shots) {
-        for (const analysis::ShotString &string : file.strings) {
-            ShotEntry entry;
-            entry.file = path;
-            entry.name = name;
-            entry.string = string;
-            entry.stats = analysis::stringStatistics(string.velocities);
-            entry.grains = m_defaultGrains;
-            entry.charted = entry.stats.n > 0;
-            m_shots.append(entry);
-        }
+    if (!file.curve) {
+        AddShotStrings(path, name, file);
         ShowView(ShotView);
     } else {
         BowEntry entry;
         entry.file = path;
         entry.name = name;
-        entry.curve = file.curve;
-        entry.figures = analysis::bowFigures(file.curve);
+        entry.curve = *file.curve;
+        entry.figures = analysis::bowFigures(entry.curve);
         entry.grains = m_defaultGrains;
         m_bows.append(entry);
         ShowView(BowView);
     }
     setWindowFilePath(path);
     Refresh();
-    if (file.kind == analysis::CsvKind::Bfm)
+    if (file.curve)
         m_ctlBowTable->selectRow(int(m_bows.size()) - 1); // the new bow's arrow comes next
     return true;
+}
+
+void CAnalysisWnd::AddShotStrings(const QString &path, const QString &name,
+                                  const importers::ImportedFile &file)
+{
+    for (const importers::ImportedString &string : file.strings) {
+        ShotEntry entry;
+        entry.file = path;
+        entry.name = name;
+        entry.format = file.formatTitle;
+        entry.ownFile = file.format == QLatin1String("quorvel-csv");
+        entry.source = string;
+        entry.string = analysis::ShotString{string.number, string.velocitiesFps()};
+        entry.stats = analysis::stringStatistics(entry.string.velocities);
+        entry.grains = string.projectileGrains ? *string.projectileGrains : m_defaultGrains;
+        entry.charted = entry.stats.n > 0;
+        m_shots.append(entry);
+    }
+}
+
+void CAnalysisWnd::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CAnalysisWnd::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString &path : paths)
+        OpenFile(path);
 }
 
 void CAnalysisWnd::SetUnitSystem(UnitSystem system)
@@ -625,7 +668,7 @@ void CAnalysisWnd::FillShotTable()
          QStringLiteral("Projectile (%1)").arg(Unit(Quantity::Mass)),
          QStringLiteral("Energy (%1)").arg(Unit(Quantity::Energy)),
          QStringLiteral("Momentum (%1)").arg(Unit(Quantity::Momentum)),
-         QStringLiteral("Power factor")});
+         QStringLiteral("Power factor"), QStringLiteral("From the file")});
     m_ctlShotTable->setRowCount(int(m_shots.size()));
     const int velocityDecimals = m_units == UnitSystem::Metric ? 2 : 1;
     for (int row = 0; row < m_shots.size(); ++row) {
@@ -641,22 +684,33 @@ void CAnalysisWnd::FillShotTable()
         if (s.n == 0)
             chart->setFlags(Qt::ItemIsSelectable); // nothing to draw
         m_ctlShotTable->setItem(row, ShotChart, chart);
-        auto *file = readOnly(entry.name);
+        auto *file = readOnly(analysisview::sourceText(entry.name, entry.format, entry.ownFile));
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
         m_ctlShotTable->setItem(row, ShotFile, file);
-        m_ctlShotTable->setItem(row, ShotString, readOnly(QString::number(entry.string.number)));
+        auto *label = readOnly(entry.ownFile || entry.source.label.isEmpty()
+                                   ? QString::number(entry.string.number)
+                                   : entry.source.label);
+        if (!entry.ownFile && !entry.source.label.isEmpty())
+            label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_ctlShotTable->setItem(row, ShotString, label);
         m_ctlShotTable->setItem(row, ShotCount, readOnly(QString::number(s.n)));
-        m_ctlShotTable->setItem(row, ShotMean,
-                                readOnly(Show(Quantity::Velocity, s.mean, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotSd,
-                                readOnly(Show(Quantity::Velocity, s.sd, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotEs,
-                                readOnly(Show(Quantity::Velocity, s.es, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotMin,
-                                readOnly(Show(Quantity::Velocity, s.min, velocityDecimals)));
-        m_ctlShotTable->setItem(row, ShotMax,
-                                readOnly(Show(Quantity::Velocity, s.max, velocityDecimals)));
+        // Velocities from the file's own numbers where they are in the units
+        // shown, so a file in m/s shows its m/s figures.
+        const analysis::StringStatistics shown =
+            analysisview::shownStatistics(entry.source, m_units);
+        auto velocity = [&](std::optional<double> value) {
+            return readOnly(value ? QString::number(*value, 'f', velocityDecimals) : QString());
+        };
+        m_ctlShotTable->setItem(row, ShotMean, velocity(shown.mean));
+        m_ctlShotTable->setItem(row, ShotSd, velocity(shown.sd));
+        m_ctlShotTable->setItem(row, ShotEs, velocity(shown.es));
+        m_ctlShotTable->setItem(row, ShotMin, velocity(shown.min));
+        m_ctlShotTable->setItem(row, ShotMax, velocity(shown.max));
+        auto *device = readOnly(analysisview::deviceNotes(entry.source, m_units));
+        device->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        device->setToolTip(device->text());
+        m_ctlShotTable->setItem(row, ShotDevice, device);
         m_ctlShotTable->setItem(
             row, ShotGrains,
             editable(entry.grains > 0.0
@@ -1008,10 +1062,13 @@ bool CAnalysisWnd::SaveChart(View view, const QString &path) const
 
 void CAnalysisWnd::OnOpen()
 {
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("Open a download's CSV file"), QString(),
-                                      QStringLiteral("CSV files (*.csv);;All files (*)"), nullptr,
-                                      QFileDialog::DontUseNativeDialog);
+    platform::OpenFileRequest request;
+    request.caption = QStringLiteral("Open a download's or a chronograph's file");
+    request.nameFilters = {
+        QStringLiteral("Chronograph files (*.csv *.CSV *.txt *.xlsx *.xls *.fit)"),
+        QStringLiteral("All files (*)")};
+    request.owner = this;
+    const QStringList paths = platform::modalHost().askOpenFileNames(request);
     for (const QString &path : paths)
         OpenFile(path);
 }

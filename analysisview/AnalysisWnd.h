@@ -1,7 +1,8 @@
 #pragma once
 
-// The analysis window: opens CSV files that downloads wrote, any number of
-// them, and shows the figures of their shot strings and bow force curves in
+// The analysis window: opens CSV files that downloads wrote and the files of
+// other chronographs and their apps, any number of them (chosen or dropped
+// on the window), and shows the figures of their shot strings and bow force curves in
 // tables and charts, in the unit's own units or metric. Several strings or
 // curves are drawn over each other to compare loads, arrows, bows or settings.
 //
@@ -14,6 +15,7 @@
 #include "analysis/DownloadCsv.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
+#include "importers/ImportedData.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -42,9 +44,10 @@ public:
     explicit CAnalysisWnd(double defaultGrains = 0.0, QWidget *parent = nullptr);
     ~CAnalysisWnd() override;
 
-    // Adds the strings or the curve of a download's CSV file and shows its
-    // view; false, after saying why, when the file is not one. The tables
-    // and the chart name it by label, or by its file name when none.
+    // Adds the strings or the curve of a download's CSV file, or the strings
+    // of another chronograph's file, and shows its view; false, after saying
+    // why, when the file is none of them. The tables and the chart name it by
+    // label, or by its file name when none.
     bool OpenFile(const QString &path, const QString &label = QString());
     void SetUnitSystem(analysis::UnitSystem system);
     analysis::UnitSystem Units() const { return m_units; }
@@ -87,14 +90,21 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Files dropped on the window open as if chosen with "Open...".
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     static constexpr int kHistoryTab = 2; // after the shot strings and the bow force
 
     struct ShotEntry {
         QString file;
-        QString name; // as the tables and the chart show it
-        analysis::ShotString string;
+        QString name;         // as the tables and the chart show it
+        QString format;       // the reader's title
+        bool ownFile = false; // a download's CSV file
+        // The string as the file gave it: label, unit, stated figures.
+        importers::ImportedString source;
+        analysis::ShotString string; // fps
         analysis::StringStatistics stats;
         double grains = 0.0;
         bool charted = true;
@@ -117,13 +127,15 @@ private:
     void SetUpNumberCells(QTableWidget *table, const QList<int> &columns);
     bool IsOpen(const QString &path, const analysis::ShotString &string) const;
     bool IsOpen(const QString &path, const analysis::BfmCurve &curve) const;
-    analysis::DownloadCsv ReadFile(const QString &path);
+    importers::ImportedFile ReadFile(const QString &path);
     // A short-lived line in the status bar: what was written, what was not taken.
     void Tell(const QString &text);
     // A typed weight or speed that is no usable number.
     void TellNotTaken(const QString &problem);
     // After a save: the file in the status bar, or a box why it was not written.
     void TellWritten(const QString &path, bool written);
+    void AddShotStrings(const QString &path, const QString &name,
+                        const importers::ImportedFile &file);
     QWidget *CreateHistoryPage();
     QStringList SelectedHistory() const;
     void OnHistorySelectionChanged();

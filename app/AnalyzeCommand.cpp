@@ -1,8 +1,8 @@
 #include "app/AnalyzeCommand.h"
 
 #include "analysis/AnalysisReport.h"
-#include "analysis/DownloadCsv.h"
 #include "app/CommandLine.h"
+#include "importers/Reader.h"
 #include "platform/Interruption.h"
 
 #include <cmath>
@@ -15,15 +15,18 @@ namespace
 {
 
 const char kAnalyzeUsage[] =
-    "Usage: Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--json]\n"
     "\n"
-    "Prints the figures of a shot CSV file or a bow force CSV file that a download\n"
-    "wrote: per string the shots, mean, standard deviation, extreme spread, minimum\n"
-    "and maximum velocity; for a bow the peak and holding weight, let-off and stored\n"
+    "Prints the figures of shot CSV files and bow force CSV files that a download\n"
+    "wrote, and of other chronographs' files (ShotView, LabRadar, MagnetoSpeed,\n"
+    "ShotMarker, a plain list of velocities): per string the shots, mean, standard\n"
+    "deviation, extreme spread, minimum and maximum velocity, with what the file\n"
+    "states itself; for a bow the peak and holding weight, let-off and stored\n"
     "energy. --grains gives the projectile's weight (every string's bullet or arrow)\n"
     "for energy, momentum and power factor; with --fps too, a bow's arrow energy and\n"
     "dynamic efficiency (--fps applies to a bow force file only). --json prints one\n"
-    "JSON object with unrounded numbers. Only regular files up to 64 MiB are read.\n";
+    "JSON object per file with unrounded numbers, several files as an array in\n"
+    "their order. Only regular files up to 64 MiB are read.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -47,11 +50,27 @@ bool positiveNumber(const QString &text, double &value)
     return ok && std::isfinite(value) && value > 0.0;
 }
 
+// An option that has no meaning for the file: --fps is a bow's arrow speed,
+// and a bow's arrow energy needs both the weight and the speed.
+QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString &path,
+                              const analysis::ProjectileInput &input)
+{
+    if (!file.curve && input.fps)
+        return QStringLiteral("--fps is the arrow speed for a bow force file; %1 is a shot "
+                              "file, whose speeds are its own")
+            .arg(path);
+    if (file.curve && input.grains.has_value() != input.fps.has_value())
+        return QStringLiteral("the arrow's energy needs both its weight and its speed: "
+                              "give --grains and --fps together for %1")
+            .arg(path);
+    return QString();
+}
+
 } // namespace
 
 int analyze(const QStringList &arguments)
 {
-    QString path;
+    QStringList paths;
     analysis::ProjectileInput input;
     bool json = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -64,52 +83,49 @@ int analyze(const QStringList &arguments)
                 return refuse(QStringLiteral("%1 needs a number above 0").arg(argument), true);
             ++i;
             (argument == QLatin1String("--grains") ? input.grains : input.fps) = value;
-        } else if (argument.startsWith(QLatin1String("--")) || !path.isEmpty()) {
+        } else if (argument.startsWith(QLatin1String("--"))) {
             return refuse(QStringLiteral("unexpected '%1'").arg(argument), true);
         } else {
-            path = argument;
+            paths.append(argument);
         }
     }
-    if (path.isEmpty())
-        return refuse(QStringLiteral("analyze needs a CSV file"), true);
+    if (paths.isEmpty())
+        return refuse(QStringLiteral("analyze needs a file"), true);
 
-    // Ctrl+C, SIGTERM and SIGHUP end a long read or parse at once; main()
-    // then ends with 128 + the signal.
-    const analysis::DownloadCsv file =
-        analysis::readDownloadCsv(path, [] { return platform::interruptSignal() != 0; });
-    if (file.interrupted) {
-        print(stderr, QStringLiteral("Quorvel: analysis interrupted by ") +
-                          QLatin1String(platform::signalName(platform::interruptSignal())));
-        return InterruptedBase + platform::interruptSignal();
+    // Every file is read before anything is printed: a refused file is said
+    // for each, and no partial answer stands for all of them. Ctrl+C, SIGTERM
+    // and SIGHUP end a long read at once; main() then ends with 128 + N.
+    QList<analysis::ReportedFile> files;
+    QStringList problems;
+    for (const QString &path : paths) {
+        const importers::ImportedFile file =
+            importers::importFile(path, [] { return platform::interruptSignal() != 0; });
+        if (file.interrupted || platform::interruptSignal() != 0) {
+            print(stderr, QStringLiteral("Quorvel: analysis interrupted by ") +
+                              QLatin1String(platform::signalName(platform::interruptSignal())));
+            return InterruptedBase + platform::interruptSignal();
+        }
+        if (!file.isValid())
+            problems.append(file.error);
+        else if (file.curve && file.curve->rows.isEmpty())
+            problems.append(QStringLiteral("%1 holds no bow force curve").arg(path));
+        else if (const QString wrong = optionsThatDoNotApply(file, path, input); !wrong.isEmpty())
+            problems.append(wrong);
+        else
+            files.append(importers::reportedFile(file, path));
     }
-    if (file.unreadable)
-        return refuse(QStringLiteral("%1 cannot be read: %2").arg(path, file.error), false);
-    if (!file.isValid())
-        return refuse(
-            QStringLiteral("%1 is not a CSV file written by a download: %2").arg(path, file.error),
-            false);
-    if (file.kind == analysis::CsvKind::Bfm && file.curve.rows.isEmpty())
-        return refuse(QStringLiteral("%1 holds no bow force curve").arg(path), false);
-    if (file.kind == analysis::CsvKind::Shots && input.fps)
-        return refuse(QStringLiteral("--fps is the arrow speed for a bow force file; %1 is a shot "
-                                     "file, whose speeds are its own")
-                          .arg(path),
-                      false);
-    if (file.kind == analysis::CsvKind::Bfm && input.grains.has_value() != input.fps.has_value())
-        return refuse(QStringLiteral("the arrow's energy needs both its weight and its speed: "
-                                     "give --grains and --fps together for %1")
-                          .arg(path),
-                      false);
+    if (!problems.isEmpty())
+        return refuse(problems.join(QStringLiteral("\nQuorvel: ")), false);
 
     // A figure that cannot be real: the table says so in its place; the JSON
     // has null there, and the reason goes to standard error.
     if (json) {
-        for (const QString &problem : analysis::analysisProblems(file, input))
-            print(stderr, QStringLiteral("Quorvel: ") + problem);
+        for (const analysis::ReportedFile &file : files)
+            for (const QString &problem : analysis::analysisProblems(file, input))
+                print(stderr, QStringLiteral("Quorvel: ") + problem);
     }
 
-    print(stdout,
-          json ? analysis::analysisJson(file, input) : analysis::analysisTable(file, input));
+    print(stdout, json ? analysis::reportJson(files, input) : analysis::reportTable(files, input));
     return Complete;
 }
 

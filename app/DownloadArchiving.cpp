@@ -144,6 +144,11 @@ std::optional<QString> CDownloadArchiving::askSaveFileName(const platform::SaveF
     return passOn().askSaveFileName(request);
 }
 
+QStringList CDownloadArchiving::askOpenFileNames(const platform::OpenFileRequest &request)
+{
+    return passOn().askOpenFileNames(request);
+}
+
 void CDownloadArchiving::beep()
 {
     passOn().beep();

@@ -45,6 +45,7 @@ private:
     // Every box of the download is noted and passed on.
     int showMessageBox(const platform::MessageBoxRequest &request) override;
     std::optional<QString> askSaveFileName(const platform::SaveFileRequest &request) override;
+    QStringList askOpenFileNames(const platform::OpenFileRequest &request) override;
     void beep() override;
     void setWaitCursor(bool shown) override;
     platform::ModalHost &passOn() const;

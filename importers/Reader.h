@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+#include <QString>
+
 namespace importers
 {
 
@@ -30,5 +33,9 @@ const QList<const Reader *> &readers();
 // Reads the bytes with the reader most sure of them; refuses them, naming
 // the formats tried, when none is. `fileName` is only used in messages.
 ImportedFile importBytes(const QByteArray &content, const QString &fileName);
+// The same for a file on disk, read with analysis::readInputFile (a regular
+// file of a sensible size only); a file that cannot be read is refused too,
+// and `stop` (may be empty) ends a long read early (then `interrupted`).
+ImportedFile importFile(const QString &path, const std::function<bool()> &stop = {});
 
 } // namespace importers

@@ -1,18 +1,28 @@
 #include "importers/Reader.h"
 
+#include "analysis/InputFile.h"
+
 namespace importers
 {
 
 // The registration list: each reader's file defines its Reader.
-// extern const Reader kQuorvelCsvReader; ...
+extern const Reader kQuorvelCsvReader;
+extern const Reader kShotViewCsvReader;
 extern const Reader kShotViewXlsxReader;
 extern const Reader kShotViewXlsReader;
 extern const Reader kXeroFitReader;
+extern const Reader kLabRadarReader;
+extern const Reader kMagnetoSpeedReader;
+extern const Reader kShotMarkerReader;
+extern const Reader kPlainListReader;
 
 const QList<const Reader *> &readers()
 {
-    static const QList<const Reader *> all = {&kShotViewXlsxReader, &kShotViewXlsReader,
-                                              &kXeroFitReader};
+    static const QList<const Reader *> all = {
+        &kQuorvelCsvReader, &kShotViewCsvReader, &kShotViewXlsxReader, &kShotViewXlsReader,
+        &kXeroFitReader, &kLabRadarReader, &kMagnetoSpeedReader, &kShotMarkerReader,
+        // The list last: it only takes files of nothing but numbers.
+        &kPlainListReader};
     return all;
 }
 
@@ -38,7 +48,22 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
     ImportedFile file = best->read(content);
     file.format = QString::fromUtf8(best->name);
     file.formatTitle = QString::fromUtf8(best->title);
+    if (!file.isValid())
+        file.error = QStringLiteral("%1 starts as a %2 but cannot be read: %3")
+                         .arg(fileName, file.formatTitle, file.error);
     return file;
+}
+
+ImportedFile importFile(const QString &path, const std::function<bool()> &stop)
+{
+    const analysis::InputFile input = analysis::readInputFile(path, stop);
+    if (!input.error.isEmpty()) {
+        ImportedFile refused;
+        refused.error = QStringLiteral("%1 cannot be read: %2").arg(path, input.error);
+        refused.interrupted = input.interrupted;
+        return refused;
+    }
+    return importBytes(input.content, path);
 }
 
 } // namespace importers

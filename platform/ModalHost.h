@@ -63,6 +63,13 @@ struct SaveFileRequest {
     QWidget *owner = nullptr;
 };
 
+struct OpenFileRequest {
+    QString caption;
+    QStringList nameFilters;
+    // The window the dialog belongs to and opens over; none: the main window.
+    QWidget *owner = nullptr;
+};
+
 class ModalHost
 {
 public:
@@ -72,6 +79,9 @@ public:
     virtual int showMessageBox(const MessageBoxRequest &request) = 0;
     // The full path chosen, or nothing when the user cancelled.
     virtual std::optional<QString> askSaveFileName(const SaveFileRequest &request) = 0;
+    // The files chosen to open, none when the user cancelled. A host that
+    // shows no dialog cancels.
+    virtual QStringList askOpenFileNames(const OpenFileRequest &) { return {}; }
     virtual void beep() = 0;
     // Shown while a slow operation runs; setting it twice is harmless.
     virtual void setWaitCursor(bool shown) = 0;

@@ -114,6 +114,18 @@ std::optional<QString> QtModalHost::askSaveFileName(const SaveFileRequest &reque
     }
 }
 
+QStringList QtModalHost::askOpenFileNames(const OpenFileRequest &request)
+{
+    QFileDialog dialog(request.owner ? request.owner : mainWindow(), request.caption);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(request.nameFilters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 void QtModalHost::beep()
 {
     QApplication::beep();

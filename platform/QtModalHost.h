@@ -16,6 +16,7 @@ class QtModalHost : public ModalHost
 public:
     int showMessageBox(const MessageBoxRequest &request) override;
     std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
+    QStringList askOpenFileNames(const OpenFileRequest &request) override;
     void beep() override;
     void setWaitCursor(bool shown) override;
 

@@ -29,6 +29,16 @@ std::optional<QString> RecordingModalHost::askSaveFileName(const SaveFileRequest
     return answer;
 }
 
+QStringList RecordingModalHost::askOpenFileNames(const OpenFileRequest &request)
+{
+    openRequests.append(request);
+    if (m_openAnswers.empty())
+        return {};
+    const QStringList answer = m_openAnswers.front();
+    m_openAnswers.pop_front();
+    return answer;
+}
+
 void RecordingModalHost::beep()
 {
     ++beeps;
@@ -44,10 +54,12 @@ void RecordingModalHost::clear()
 {
     boxes.clear();
     saveRequests.clear();
+    openRequests.clear();
     beeps = 0;
     waitCursorChanges = 0;
     m_boxAnswers.clear();
     m_saveAnswers.clear();
+    m_openAnswers.clear();
 }
 
 } // namespace platform

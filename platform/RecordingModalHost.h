@@ -16,6 +16,7 @@ class RecordingModalHost : public ModalHost
 public:
     int showMessageBox(const MessageBoxRequest &request) override;
     std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
+    QStringList askOpenFileNames(const OpenFileRequest &request) override;
     void beep() override;
     void setWaitCursor(bool shown) override;
 
@@ -24,11 +25,14 @@ public:
     void queueBoxAnswer(int answer) { m_boxAnswers.push_back(answer); }
     // A null QString answers "cancelled".
     void queueSaveAnswer(const QString &path) { m_saveAnswers.push_back(path); }
+    // Files the next open dialog answers with (none: cancelled).
+    void queueOpenAnswer(const QStringList &paths) { m_openAnswers.push_back(paths); }
     // Called for every box after it is recorded (the headless mode prints it).
     std::function<void(const MessageBoxRequest &)> onMessageBox;
 
     QList<MessageBoxRequest> boxes;
     QList<SaveFileRequest> saveRequests;
+    QList<OpenFileRequest> openRequests;
     int beeps = 0;
     bool waitCursorShown = false;
     int waitCursorChanges = 0;
@@ -38,6 +42,7 @@ public:
 private:
     std::deque<int> m_boxAnswers;
     std::deque<QString> m_saveAnswers;
+    std::deque<QStringList> m_openAnswers;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The analysis window on the offscreen platform: it opens a shot CSV file and
-// a bow force CSV file written by downloads, shows their figures, switches
+// a bow force CSV file written by downloads, and other chronographs' files
+// chosen or dropped on it, shows their figures beside what the devices say, switches
 // units, takes a typed weight and speed, exports its table and saves its
 // charts; the main window offers it after a completed download; and its
 // History tab lists the archive, opens, exports and deletes downloads.
@@ -17,6 +18,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +39,26 @@ QString fixture(const char *name)
     return QStringLiteral(QUORVEL_TEST_DATA_DIR "/analysis/") + QLatin1String(name);
 }
 
+QString sample(const char *name)
+{
+    return QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + QLatin1String(name);
+}
+
+// Files dropped on the window as a file manager drops them.
+void dropFiles(CAnalysisWnd &window, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
 QString cell(const CAnalysisWnd &window, CAnalysisWnd::View view, int row, int column)
 {
     const QTableWidgetItem *item = window.Table(view)->item(row, column);
@@ -49,7 +71,17 @@ QString header(const CAnalysisWnd &window, CAnalysisWnd::View view, int column)
 }
 
 // Columns as the tables show them.
-enum { Mean = 4, Sd = 5, Projectile = 9, Energy = 10, PowerFactor = 12 };
+enum {
+    File = 1,
+    String = 2,
+    Shots = 3,
+    Mean = 4,
+    Sd = 5,
+    Projectile = 9,
+    Energy = 10,
+    PowerFactor = 12,
+    FromTheFile = 13
+};
 enum {
     Peak = 3,
     FullDraw = 5,
@@ -239,7 +271,7 @@ private slots:
                                 .arg(window.frameGeometry().height())));
         for (const CAnalysisWnd::View view : {CAnalysisWnd::ShotView, CAnalysisWnd::BowView}) {
             QVERIFY(!window.ChartArea(view)->ChartShown());
-            QVERIFY(window.ChartArea(view)->Hint()->text().contains(QStringLiteral("Open CSV...")));
+            QVERIFY(window.ChartArea(view)->Hint()->text().contains(QStringLiteral("Open...")));
         }
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QVERIFY(window.ChartArea(CAnalysisWnd::ShotView)->ChartShown());
@@ -441,6 +473,71 @@ private slots:
         QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
     }
 
+    // One file of each format dropped at once: a row per string with its
+    // label, file and format, the device's figures beside Quorvel's; a file
+    // in m/s shows its own figures when the window is metric.
+    void opensEveryFormatAtOnce()
+    {
+        platform::RecordingModalHost host;
+        platform::setModalHost(&host);
+        CAnalysisWnd window;
+        window.show();
+        dropFiles(window,
+                  {sample("Shotview_i.csv"), sample("Shotview_a.csv"), sample("SR0087 Report.csv"),
+                   sample("magnetospeed-20190624.CSV"), sample("two-box-list.csv"),
+                   sample("SM_shotslog_Jan_26.csv"), fixture("demo-shots.csv")});
+        platform::setModalHost(nullptr);
+        QCOMPARE(host.boxes.size(), 0);
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 1 + 1 + 1 + 4 + 1 + 2 + 3);
+        const auto shot = CAnalysisWnd::ShotView;
+        QCOMPARE(cell(window, shot, 0, File),
+                 QStringLiteral("Shotview_i.csv (Garmin Xero / ShotView CSV)"));
+        QCOMPARE(cell(window, shot, 0, String), QStringLiteral("105 hybrid 31.0gt"));
+        QCOMPARE(cell(window, shot, 0, Sd), QStringLiteral("8.7"));
+        QVERIFY2(cell(window, shot, 0, FromTheFile)
+                     .startsWith(QStringLiteral(
+                         "Device: mean 2794.3, SD 8.5, ES 31.7 fps; its SD divides by "
+                         "n (population SD)")),
+                 qPrintable(cell(window, shot, 0, FromTheFile)));
+        QCOMPARE(cell(window, shot, 2, String), QStringLiteral("Series 0087"));
+        QCOMPARE(cell(window, shot, 2, File),
+                 QStringLiteral("SR0087 Report.csv (LabRadar series report)"));
+        QCOMPARE(cell(window, shot, 3, String), QStringLiteral("Series 15"));
+        QCOMPARE(cell(window, shot, 7, Shots), QStringLiteral("75"));
+        QCOMPARE(cell(window, shot, 8, String), QStringLiteral("real 50"));
+        QVERIFY(
+            cell(window, shot, 8, FromTheFile).contains(QStringLiteral("2 sighter(s) left out")));
+        // A download's own file as before: its file name and string number.
+        QCOMPARE(cell(window, shot, 10, File), QStringLiteral("demo-shots.csv"));
+        QCOMPARE(cell(window, shot, 10, String), QStringLiteral("1"));
+        // The German ShotView file states its projectile: energy at once.
+        QVERIFY(!cell(window, shot, 1, Energy).isEmpty());
+
+        window.SetUnitSystem(analysis::UnitSystem::Metric);
+        QCOMPARE(cell(window, shot, 1, Mean), QStringLiteral("474.13"));
+        QVERIFY(cell(window, shot, 1, FromTheFile)
+                    .startsWith(QStringLiteral("Device: mean 474.10, SD 17.10, ES 62.80 m/s")));
+    }
+
+    void openAsksForFilesThroughTheHost()
+    {
+        platform::RecordingModalHost host;
+        platform::setModalHost(&host);
+        CAnalysisWnd window;
+        host.queueOpenAnswer({sample("SR0090 Report.csv"), sample("two-box-list.csv")});
+        QPushButton *open = nullptr;
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("&Open..."))
+                open = button;
+        }
+        QVERIFY(open);
+        open->click();
+        platform::setModalHost(nullptr);
+        QCOMPARE(host.openRequests.size(), 1);
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 2);
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Mean), QStringLiteral("2774.4"));
+    }
+
     void refusesAFileNoDownloadWrote()
     {
         ScopedWorkDir work;
@@ -452,7 +549,8 @@ private slots:
         platform::setModalHost(nullptr);
         QCOMPARE(host.boxes.size(), 1);
         QVERIFY(
-            host.boxes[0].text.contains(QStringLiteral("not a CSV file written by a download")));
+            host.boxes[0].text.contains(QStringLiteral("is none of the formats Quorvel reads")));
+        QVERIFY(host.boxes[0].text.contains(QStringLiteral("scores.csv")));
         QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 0);
     }
 

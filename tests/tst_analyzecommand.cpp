@@ -43,6 +43,17 @@ QString fixture(const char *name)
     return QStringLiteral(QUORVEL_TEST_DATA_DIR "/analysis/") + QLatin1String(name);
 }
 
+QString sample(const char *name)
+{
+    return QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + QLatin1String(name);
+}
+
+QJsonArray jsonArrayOf(const Run &run)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8());
+    return document.isArray() ? document.array() : QJsonArray();
+}
+
 // Two strings: 300 and 310 (mean 305, SD the square root of 50) and a single
 // shot of 305.
 const QByteArray kTwoStrings = "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n2,310.0\r\n\r\n"
@@ -80,11 +91,16 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
         const QJsonObject root = jsonOf(run);
+        QCOMPARE(root.value("format").toString(), QStringLiteral("quorvel-csv"));
         QCOMPARE(root.value("kind").toString(), QStringLiteral("shots"));
         const QJsonArray strings = root.value("strings").toArray();
         QCOMPARE(strings.size(), 2);
         const QJsonObject first = strings[0].toObject();
-        QCOMPARE(first.keys().size(), 10);
+        QCOMPARE(first.keys().size(), 14);
+        QCOMPARE(first.value("label").toString(), QStringLiteral("STRING 01"));
+        QCOMPARE(first.value("velocities").toArray(), QJsonArray({300.0, 310.0}));
+        QCOMPARE(first.value("skipped").toInt(), 0);
+        QVERIFY(first.value("stated").isNull());
         QCOMPARE(first.value("string").toInt(), 1);
         QCOMPARE(first.value("n").toInt(), 2);
         QCOMPARE(first.value("mean").toDouble(), 305.0);
@@ -104,7 +120,8 @@ private slots:
         const Run plain = quorvel({fixture("demo-bfm.csv"), "--json"}, work.path());
         QCOMPARE(plain.status, 0);
         QJsonObject root = jsonOf(plain);
-        QCOMPARE(root.keys().size(), 9);
+        QCOMPARE(root.keys().size(), 10);
+        QCOMPARE(root.value("format").toString(), QStringLiteral("quorvel-csv"));
         QCOMPARE(root.value("kind").toString(), QStringLiteral("bfm"));
         QCOMPARE(root.value("samples").toInt(), 215);
         QCOMPARE(root.value("peak_lb").toDouble(), 70.0);
@@ -128,20 +145,79 @@ private slots:
         const Run run = quorvel({"s.csv"}, work.path());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out,
-                 QStringLiteral("String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps\n"
-                                "     1      2     305.0     7.1    10.0    300.0    310.0\n"
-                                "     2      1     305.0       -     0.0    305.0    305.0\n"));
+                 QStringLiteral(
+                     "s.csv: Quorvel CSV\n"
+                     "String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps  Label\n"
+                     "     1      2     305.0     7.1    10.0    300.0    310.0  STRING 01\n"
+                     "     2      1     305.0       -     0.0    305.0    305.0  STRING 02\n"));
         const Run bow = quorvel({fixture("demo-bfm.csv")}, work.path());
         QCOMPARE(bow.status, 0);
         QVERIFY(bow.out.contains(QStringLiteral("Peak draw weight          70.00 lb at ")));
+    }
+
+    // Several files at once, other chronographs' among them: an array in the
+    // order given, each with its format, labels, every shot in fps and what
+    // the file stated (converted from m/s, not rounded).
+    void severalFilesOfOtherChronographs()
+    {
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kTwoStrings);
+        const Run run = quorvel({sample("Shotview_a.csv"), "s.csv", sample("SR0087 Report.csv"),
+                                 sample("SM_shotslog_Jan_26.csv"), "--json"},
+                                work.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QJsonArray files = jsonArrayOf(run);
+        QCOMPARE(files.size(), 4);
+        QStringList formats;
+        for (const QJsonValue &file : files)
+            formats << file.toObject().value("format").toString();
+        QCOMPARE(formats, QStringList({"shotview-csv", "quorvel-csv", "labradar", "shotmarker"}));
+
+        const QJsonObject metric = files[0].toObject().value("strings").toArray()[0].toObject();
+        QCOMPARE(metric.value("label").toString(),
+                 QStringLiteral("Marlin,.357, 15,3grs W296, 158,0 gr"));
+        QCOMPARE(metric.value("n").toInt(), 10);
+        QCOMPARE(metric.value("velocities").toArray()[0].toDouble(), 488.3 / 0.3048);
+        const QJsonObject stated = metric.value("stated").toObject();
+        QCOMPARE(stated.value("mean").toDouble(), 474.1 / 0.3048);
+        QCOMPARE(stated.value("sd").toDouble(), 17.1 / 0.3048);
+        QCOMPARE(stated.value("es").toDouble(), 62.8 / 0.3048);
+
+        const QJsonObject radar = files[2].toObject().value("strings").toArray()[0].toObject();
+        QCOMPARE(radar.value("label").toString(), QStringLiteral("Series 0087"));
+        QCOMPARE(radar.value("velocities").toArray(), QJsonArray({2761.0, 2762.0, 2758.0}));
+        QCOMPARE(radar.value("sd").toDouble(),
+                 std::sqrt((0.444444444444 + 2.777777777778 + 5.444444444444) / 2.0));
+
+        const QJsonObject marker = files[3].toObject().value("strings").toArray()[0].toObject();
+        QCOMPARE(marker.value("n").toInt(), 48);
+        QVERIFY(marker.value("stated").toObject().value("es").isNull());
+    }
+
+    void tableSaysLabelFormatAndStatedFigures()
+    {
+        ScopedWorkDir work;
+        const Run run =
+            quorvel({sample("Shotview_i.csv"), sample("two-box-list.csv")}, work.path());
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Shotview_i.csv: Garmin Xero / ShotView CSV\n")),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("   2808.2  105 hybrid 31.0gt\n")));
+        QVERIFY(run.out.contains(
+            QStringLiteral("stated by the file: mean 2794.3, SD 8.5 (population, n), ES 31.7")));
+        QVERIFY(run.out.contains(QStringLiteral("two-box-list.csv: List of velocities\n")));
     }
 
     void refusesWhatNoDownloadWrote_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << QByteArray() << "the file is empty";
-        QTest::newRow("another CSV") << QByteArray("name,score\r\nann,3\r\n") << "neither a shot";
+        QTest::newRow("empty") << QByteArray() << "f.csv is none of the formats Quorvel reads";
+        QTest::newRow("another CSV")
+            << QByteArray("name,score\r\nann,3\r\n") << "(tried: Quorvel CSV, ";
+        QTest::newRow("broken part way")
+            << QByteArray("STRING 01\r\nSHOT,VELOCITY\r\n1,x\r\n") << "line 3: not a shot line";
         QTest::newRow("bow force header only")
             << QByteArray("Distance, Weight, Notes\r\n") << "holds no bow force curve";
     }
@@ -280,7 +356,7 @@ private slots:
         QTest::newRow("grains not a number") << QStringList{"s.csv", "--grains", "heavy"};
         QTest::newRow("grains without value") << QStringList{"s.csv", "--grains"};
         QTest::newRow("unknown option") << QStringList{"s.csv", "--metric"};
-        QTest::newRow("two files") << QStringList{"s.csv", "s.csv"};
+        QTest::newRow("one of two files missing") << QStringList{"s.csv", "nowhere.csv"};
     }
     void wrongCommandLinesAreUsageErrors()
     {

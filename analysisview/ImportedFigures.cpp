@@ -1,0 +1,74 @@
+#include "analysisview/ImportedFigures.h"
+
+#include <QStringList>
+
+namespace analysisview
+{
+
+namespace
+{
+
+bool fileUnitShown(const importers::ImportedString &string, analysis::UnitSystem units)
+{
+    return (string.unit == importers::SpeedUnit::Mps) == (units == analysis::UnitSystem::Metric);
+}
+
+// A speed in the file's unit, in the units shown.
+double shown(const importers::ImportedString &string, double speed, analysis::UnitSystem units)
+{
+    if (fileUnitShown(string, units))
+        return speed;
+    return analysis::convert(analysis::Quantity::Velocity, importers::toFps(speed, string.unit),
+                             units);
+}
+
+} // namespace
+
+analysis::StringStatistics shownStatistics(const importers::ImportedString &string,
+                                           analysis::UnitSystem units)
+{
+    if (fileUnitShown(string, units))
+        return analysis::stringStatistics(string.velocities);
+    QList<double> speeds;
+    speeds.reserve(string.velocities.size());
+    for (double speed : string.velocities)
+        speeds.append(shown(string, speed, units));
+    return analysis::stringStatistics(speeds);
+}
+
+QString deviceNotes(const importers::ImportedString &string, analysis::UnitSystem units)
+{
+    QStringList notes;
+    const int decimals = units == analysis::UnitSystem::Metric ? 2 : 1;
+    if (string.stated) {
+        const importers::StatedFigures &stated = *string.stated;
+        QStringList figures;
+        auto add = [&](const char *name, std::optional<double> value) {
+            if (value)
+                figures << QStringLiteral("%1 %2")
+                               .arg(QLatin1String(name))
+                               .arg(shown(string, *value, units), 0, 'f', decimals);
+        };
+        add("mean", stated.mean);
+        add("SD", stated.sd);
+        add("ES", stated.es);
+        if (!figures.isEmpty())
+            notes << QStringLiteral("Device: %1 %2")
+                         .arg(figures.join(QStringLiteral(", ")),
+                              analysis::unitName(analysis::Quantity::Velocity, units));
+        if (stated.sd && stated.sdIsPopulation)
+            notes << QStringLiteral("its SD divides by n (population SD); Quorvel's by n - 1 "
+                                    "(sample SD), which is larger");
+    }
+    if (string.skipped > 0)
+        notes << QStringLiteral("%1 reading(s) without a shot").arg(string.skipped);
+    notes += string.remarks;
+    return notes.join(QStringLiteral("; "));
+}
+
+QString sourceText(const QString &name, const QString &format, bool ownFile)
+{
+    return ownFile || format.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, format);
+}
+
+} // namespace analysisview

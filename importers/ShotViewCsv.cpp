@@ -1,0 +1,116 @@
+// Garmin Xero C1 sessions as ShotView exports them to CSV, from iOS and from
+// Android, in English and German:
+//
+//   "105 hybrid 31.0gt"                  the session's title (commas and all)
+//   #,SPEED (FPS),Δ AVG (FPS),KE ...     or Tempo (MPS) / TEMPO (MPS)
+//   1, 2808.2, 13.9, , , 1:41:26 PM ...  one line per shot; "488,3" in m/s
+//   -,,,,,,
+//   AVERAGE SPEED,2794.3,...             the session's summary, then a date
+//
+// Byte-order marks stand at the start of the file or of its second line (and
+// at its end); times carry a narrow no-break space.
+
+#include "importers/Reader.h"
+#include "importers/ShotViewSession.h"
+#include "importers/TextInput.h"
+
+namespace importers
+{
+
+namespace
+{
+
+// The column line is the first or the second line (after the title).
+int headingIndex(const QList<QStringView> &lines, std::optional<SpeedUnit> &unit)
+{
+    for (int i = 0; i < 2 && i < lines.size(); ++i) {
+        const QStringList cells = cellsOf(lines[i]);
+        if (cells.size() >= 2 && cells[0] == QLatin1String("#")) {
+            unit = shotview::speedColumnUnit(cells[1]);
+            return unit ? i : -1;
+        }
+    }
+    return -1;
+}
+
+int match(const QByteArray &content)
+{
+    const QString head = decodeText(content.left(kMatchHead));
+    std::optional<SpeedUnit> unit;
+    return headingIndex(splitLines(head), unit) >= 0 ? 100 : 0;
+}
+
+// The title line is one label, commas and all; quotes around the whole of it
+// are not part of it.
+QString titleOf(QStringView line)
+{
+    QString title = line.trimmed().toString();
+    if (title.size() >= 2 && title.startsWith(QLatin1Char('"')) &&
+        title.endsWith(QLatin1Char('"'))) {
+        title =
+            title.mid(1, title.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    return title.trimmed();
+}
+
+ImportedFile read(const QByteArray &content)
+{
+    const QString text = decodeText(content);
+    const QList<QStringView> lines = splitLines(text);
+    std::optional<SpeedUnit> unit;
+    const int heading = headingIndex(lines, unit);
+    if (heading < 0)
+        return refused(QStringLiteral("no \"#,SPEED (FPS)\" or \"#,TEMPO (MPS)\" column line"));
+
+    ImportedString string;
+    string.number = 1;
+    string.unit = *unit;
+    if (heading == 1)
+        string.label = titleOf(lines[0]);
+    int i = heading + 1;
+    bool summary = false;
+    for (; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        const QStringList cells = cellsOf(lines[i]);
+        if (cells[0] == QLatin1String("-")) {
+            summary = true;
+            break;
+        }
+        bool numbered = false;
+        cells[0].toInt(&numbered);
+        if (!numbered || cells.size() < 2)
+            return refusedAt(
+                i + 1,
+                QStringLiteral("a shot line expected, found \"%1\"").arg(lines[i].trimmed()));
+        if (cells[1].isEmpty()) {
+            ++string.skipped;
+            continue;
+        }
+        const std::optional<double> speed = numberOf(cells[1], true);
+        if (!speed || *speed < 0.0)
+            return refusedAt(i + 1, QStringLiteral("\"%1\" is not a speed").arg(cells[1]));
+        if (*speed == 0.0)
+            ++string.skipped;
+        else
+            string.velocities.append(*speed);
+    }
+    if (!summary)
+        string.remarks.append(QStringLiteral("The file ends without its summary."));
+    for (++i; i < lines.size(); ++i) {
+        const QStringList cells = cellsOf(lines[i]);
+        if (cells.size() >= 2)
+            shotview::takeSummaryRow(string, cells[0], cells[1]);
+    }
+
+    ImportedFile file;
+    file.strings.append(string);
+    return file;
+}
+
+} // namespace
+
+extern const Reader kShotViewCsvReader = {"shotview-csv", "Garmin Xero / ShotView CSV", match,
+                                          read};
+
+} // namespace importers
