@@ -2,7 +2,12 @@
 
 // "Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]": writes the
 // report, the log and the CSV file of an archived download again, from its
-// raw record, byte for byte as they were written at the time.
+// raw record, byte for byte as they were written at the time. Every part is
+// checked against the record's manifest first; the files are rebuilt from
+// the frames in a private folder and compared with the copies kept (a
+// damaged copy is rebuilt, and said so) before anything reaches FOLDER, and
+// there they are created relative to the opened folder, never through a
+// link.
 
 #include <QStringList>
 
@@ -10,8 +15,9 @@ namespace commandline
 {
 
 // The arguments after "reprocess". Exit status 0 when the files were written
-// as at the time, 1 when the record is damaged or does not fit this
-// program's download, 2 for a wrong command line or files in the way.
+// as at the time, 1 when the record is damaged, does not fit this program's
+// download or its rebuilt files differ from the kept copies, 2 for a wrong
+// command line or files in the way.
 int reprocess(const QStringList &arguments);
 
 } // namespace commandline

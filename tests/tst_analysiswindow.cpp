@@ -802,8 +802,9 @@ private slots:
         QCOMPARE(rig.host.boxes.last().text,
                  QStringLiteral("Delete these 2 downloads from the archive?"));
         QCOMPARE(rig.column(Folder), QStringList({"20261217T084612Z-bfm"}));
+        // Nothing left but the one download and the record of what was found whole.
         QCOMPARE(QDir(rig.root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({"20261217T084612Z-bfm"}));
+                 QStringList({".verified.json", "20261217T084612Z-bfm"}));
     }
 };
 

@@ -228,6 +228,45 @@ private slots:
             QCOMPARE(readBytes(QDir(again).filePath(name)), readBytes(m_kept.filePath(name)));
     }
 
+    // A day of downloads, shots and bow force, complete and cut short (the
+    // unit hung up early or late): every download kept proves itself, its
+    // files rebuilt from the frames the same as the copies kept.
+    void everyKeptDownloadProvesItself()
+    {
+        ScopedWorkDir work;
+        testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
+        const auto download = [&](const QString &command, sim::Faults faults, int csv) {
+            Unit unit(faults);
+            return quorvel({command, "--port", unit.device(), "--csv",
+                            work.filePath(QStringLiteral("day-%1.csv").arg(csv)), "--overwrite"})
+                .status;
+        };
+        sim::Faults hangUp;
+        hangUp.hangUpAfterFrames = 4;
+        sim::Faults lateHangUp;
+        lateHangUp.hangUpAfterFrames = 9;
+        QCOMPARE(download("shots", {}, 1), 0);
+        QCOMPARE(download("bfm", {}, 2), 0);
+        QCOMPARE(download("shots", hangUp, 3), 1);
+        QCOMPARE(download("bfm", hangUp, 4), 1);
+        QCOMPARE(download("shots", lateHangUp, 5), 1);
+        QCOMPARE(download("bfm", lateHangUp, 6), 1);
+
+        const ProgramRun history = quorvel({"history", "--json"});
+        QCOMPARE(history.status, 0);
+        const QJsonArray entries = QJsonDocument::fromJson(history.out.toUtf8()).array();
+        QCOMPARE(entries.size(), 6);
+        int again = 0;
+        for (const QJsonValue &entry : entries) {
+            const QString folder = entry.toObject().value("folder").toString();
+            QVERIFY2(entry.toObject().value("damaged").isNull(), qPrintable(folder));
+            const ProgramRun run =
+                quorvel({"reprocess", folder, "--into", work.filePath(QString::number(++again))});
+            QVERIFY2(run.status == 0, qPrintable(folder + ": " + run.err));
+            QVERIFY2(!run.err.contains("damaged"), qPrintable(run.err));
+        }
+    }
+
     // Frames changed and the record written anew around them, so that every
     // part passes its check: the rebuilt files are not the kept copies, and
     // reprocess says where and writes nothing.
