@@ -3,8 +3,8 @@
 #include "analysis/BowEfficiency.h"
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
-#include "analysisview/NumberCellDelegate.h"
 #include "analysisview/ImportedFigures.h"
+#include "analysisview/NumberCellDelegate.h"
 #include "importers/Reader.h"
 #include "platform/ModalHost.h"
 

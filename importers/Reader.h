@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QList>
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 namespace importers
 {
