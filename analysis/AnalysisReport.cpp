@@ -1,6 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowDesign.h"
 #include "analysis/ShotStatistics.h"
 
 #include <QLocale>
@@ -76,6 +77,36 @@ QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
     return root.text();
 }
 
+// What a bowyer reads from the curve and the arrows beyond its peak and energy.
+void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow,
+                  const ProjectileInput &input)
+{
+    const std::optional<Hysteresis> loop = hysteresis(curve, bow);
+    root.add("storage_factor", storageFactor(curve, bow));
+    root.add("hysteresis_pct", loop ? std::optional(loop->pct) : std::nullopt);
+    root.add("letdown_to_in", loop ? std::optional(loop->letdownToIn) : std::nullopt);
+    if (input.arrows.size() < 2)
+        return;
+    QStringList arrows;
+    for (const ArrowShot &arrow : input.arrows) {
+        const double energy = kineticEnergyFtLb(arrow.grains, arrow.fps);
+        JsonObject object;
+        object.add("grains", arrow.grains);
+        object.add("fps", arrow.fps);
+        object.add("ke_ftlb", energy);
+        object.add("dynamic_efficiency_pct", dynamicEfficiencyPct(energy, bow.storedEnergyFtLb));
+        arrows.append(object.text(QStringLiteral("    ")));
+    }
+    root.add("arrows", QStringLiteral("[\n    ") + arrows.join(QStringLiteral(",\n    ")) +
+                           QStringLiteral("\n  ]"));
+    const std::optional<VirtualMassFit> fit = fitVirtualMass(input.arrows).fit;
+    root.add("virtual_mass_gr", fit ? std::optional(fit->virtualMassGr) : std::nullopt);
+    root.add("fit_energy_ftlb", fit ? std::optional(fit->energyFtLb) : std::nullopt);
+    if (input.predictGrains)
+        root.add("predicted_fps",
+                 fit ? std::optional(fit->predictedFps(*input.predictGrains)) : std::nullopt);
+}
+
 QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
 {
     const BowFigures bow = bowFigures(file.curve);
@@ -94,6 +125,7 @@ QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
         root.add("arrow_ke_ftlb", arrow);
         root.add("dynamic_efficiency_pct", dynamicEfficiencyPct(arrow, bow.storedEnergyFtLb));
     }
+    addBowDesign(root, file.curve, bow, input);
     return root.text();
 }
 
@@ -127,12 +159,54 @@ QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString tableRow(const QString &label, const QString &value)
+{
+    return QStringLiteral("%1  %2").arg(label, -24).arg(value);
+}
+
+// The table's lines for the figures addBowDesign gives.
+QStringList bowDesignLines(const BfmCurve &curve, const BowFigures &bow,
+                           const ProjectileInput &input)
+{
+    QStringList lines;
+    const std::optional<Hysteresis> loop = hysteresis(curve, bow);
+    lines.append(tableRow(QStringLiteral("Storage factor"), fixed(storageFactor(curve, bow), 3)));
+    lines.append(tableRow(QStringLiteral("Hysteresis"),
+                          loop ? QStringLiteral("%1 % (let down to %2 in)")
+                                     .arg(fixed(loop->pct, 1), fixed(loop->letdownToIn, 1))
+                               : QStringLiteral("- (no let-down recorded)")));
+    if (input.arrows.size() < 2)
+        return lines;
+    for (const ArrowShot &arrow : input.arrows) {
+        const double energy = kineticEnergyFtLb(arrow.grains, arrow.fps);
+        lines.append(
+            tableRow(QStringLiteral("Arrow"),
+                     QStringLiteral("%1 grains at %2 fps: %3 ft·lb, efficiency %4 %")
+                         .arg(exactNumber(arrow.grains), exactNumber(arrow.fps), fixed(energy, 2),
+                              fixed(dynamicEfficiencyPct(energy, bow.storedEnergyFtLb), 1))));
+    }
+    const VirtualMassResult result = fitVirtualMass(input.arrows);
+    if (!result.fit) {
+        lines.append(tableRow(QStringLiteral("Virtual mass"),
+                              QStringLiteral("- (") + result.refusal + QLatin1Char(')')));
+        return lines;
+    }
+    lines.append(tableRow(QStringLiteral("Virtual mass"),
+                          fixed(result.fit->virtualMassGr, 1) + QStringLiteral(" grains")));
+    lines.append(tableRow(QStringLiteral("Energy to arrow + limbs"),
+                          fixed(result.fit->energyFtLb, 2) + QStringLiteral(" ft·lb")));
+    if (input.predictGrains)
+        lines.append(tableRow(QStringLiteral("Predicted speed"),
+                              QStringLiteral("%1 fps for %2 grains")
+                                  .arg(fixed(result.fit->predictedFps(*input.predictGrains), 1),
+                                       exactNumber(*input.predictGrains))));
+    return lines;
+}
+
 QString bfmTable(const DownloadCsv &file, const ProjectileInput &input)
 {
     const BowFigures bow = bowFigures(file.curve);
-    auto row = [](const QString &label, const QString &value) {
-        return QStringLiteral("%1  %2").arg(label, -24).arg(value);
-    };
+    const auto row = tableRow;
     QStringList lines;
     lines.append(row(QStringLiteral("Samples"), QString::number(bow.samples)));
     lines.append(
@@ -158,6 +232,7 @@ QString bfmTable(const DownloadCsv &file, const ProjectileInput &input)
                          fixed(dynamicEfficiencyPct(arrow, bow.storedEnergyFtLb), 1) +
                              QStringLiteral(" %")));
     }
+    lines += bowDesignLines(file.curve, bow, input);
     return lines.join(QLatin1Char('\n'));
 }
 

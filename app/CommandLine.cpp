@@ -51,6 +51,7 @@ const char kUsage[] =
     "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
     "  Quorvel ports\n"
     "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "  Quorvel analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]\n"
     "  Quorvel history [--json]\n"
     "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
     "  Quorvel --help | --version\n"
