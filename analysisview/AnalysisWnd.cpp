@@ -200,7 +200,7 @@ void CAnalysisWnd::CreateControls()
     m_ctlBowChart->setObjectName(QStringLiteral("bowChart"));
     m_ctlBowChart->setRenderHint(QPainter::Antialiasing);
     bowSplit->addWidget(CreateBowChartArea());
-    bowSplit->setSizes({160, 620});
+    bowSplit->setSizes({110, 670});
     bowLayout->addWidget(bowSplit);
     m_ctlViews->addTab(bowPage, QStringLiteral("&Bow force"));
     connect(m_ctlBowTable, &QTableWidget::itemChanged, this, &CAnalysisWnd::OnBowItemChanged);

@@ -80,6 +80,8 @@ CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
     });
     predict->addWidget(predictLabel);
     predict->addWidget(m_ctlPredict);
+    m_ctlPredictUnit = new QLabel(this);
+    predict->addWidget(m_ctlPredictUnit);
     layout->addLayout(predict);
 
     m_ctlResult = new QLabel(this);
@@ -148,8 +150,8 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
             row, FitEfficiency,
             cellOf(efficiency ? QString::number(*efficiency, 'f', 1) : QString(), false));
     }
-    m_ctlPredict->setText(m_predictGrains ? Shown(Quantity::Mass, m_predictGrains, decimals)
-                                          : QString());
+    m_ctlPredict->setText(Shown(Quantity::Mass, m_predictGrains, decimals));
+    m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));
     m_bFilling = false;
     ShowResult();
 }
@@ -169,6 +171,9 @@ void CArrowFitPanel::SetStringMeans(const QList<StringMean> &means)
 void CArrowFitPanel::SetPredictGrains(std::optional<double> grains)
 {
     m_predictGrains = grains;
+    const QSignalBlocker quiet(m_ctlPredict);
+    m_ctlPredict->setText(
+        Shown(Quantity::Mass, grains, m_units == analysis::UnitSystem::Metric ? 2 : 1));
     ShowResult();
 }
 

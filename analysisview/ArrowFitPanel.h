@@ -68,6 +68,7 @@ private:
     QTableWidget *m_ctlArrows = nullptr;
     QComboBox *m_ctlMeans = nullptr;
     QLineEdit *m_ctlPredict = nullptr;
+    QLabel *m_ctlPredictUnit = nullptr;
     QLabel *m_ctlResult = nullptr;
     bool m_bFilling = false;
 };

@@ -203,14 +203,14 @@ void drawBowStiffnessChart(QChart *chart, const QList<BowChartCurve> &curves,
                            const BowChartOptions &options)
 {
     chart->removeAllSeries();
-    chart->setTitle(QStringLiteral("Stiffness of the draw (slope over %1 samples)")
+    chart->setTitle(QStringLiteral("Stiffness: slope of the draw over %1 samples")
                         .arg(2 * analysis::kStiffnessHalfWindow + 1));
     QValueAxis *x = axisOf(chart, Qt::Horizontal);
     x->setTitleText(distanceTitle(options));
     QValueAxis *y = axisOf(chart, Qt::Vertical);
-    y->setTitleText(
-        QStringLiteral("Stiffness (%1/%2)")
-            .arg(weightUnit(options), analysis::unitName(Quantity::Length, options.units)));
+    // The unit alone: a low chart has no room for a longer title on its side.
+    y->setTitleText(QStringLiteral("%1/%2").arg(
+        weightUnit(options), analysis::unitName(Quantity::Length, options.units)));
 
     double low = 0.0, high = 0.0;
     for (const BowChartCurve &c : curves) {
@@ -228,6 +228,8 @@ void drawBowStiffnessChart(QChart *chart, const QList<BowChartCurve> &curves,
     }
     distanceRange(x, curves, options);
     niceRange(y, low, high);
+    y->setTickCount(5); // a low chart: fewer labels, so that they all show
+    y->applyNiceNumbers();
     chart->legend()->setVisible(false); // the force chart's legend names the curves
 }
 

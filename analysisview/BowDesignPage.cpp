@@ -81,7 +81,8 @@ QWidget *CAnalysisWnd::CreateBowChartArea()
     m_ctlStiffnessChart = new QChartView(new QChart, stack);
     m_ctlStiffnessChart->setObjectName(QStringLiteral("stiffnessChart"));
     m_ctlStiffnessChart->setRenderHint(QPainter::Antialiasing);
-    stack->setSizes({440, 180});
+    m_ctlStiffnessChart->setMinimumHeight(200);
+    stack->setSizes({420, 220});
     layout->addWidget(stack);
 
     m_ctlFitPanel = new CArrowFitPanel(area);
@@ -94,7 +95,7 @@ QWidget *CAnalysisWnd::CreateBowChartArea()
             RefreshFitPanel();
     });
     area->setStretchFactor(0, 3);
-    area->setStretchFactor(1, 1);
+    area->setStretchFactor(1, 2);
     return area;
 }
 
