@@ -22,6 +22,7 @@
 #include <optional>
 
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -162,7 +163,7 @@ private:
     QChartView *m_ctlStiffnessChart = nullptr;
     CArrowFitPanel *m_ctlFitPanel = nullptr;
     QComboBox *m_ctlBowAxis = nullptr;
-    class QCheckBox *m_ctlBowNormalised = nullptr;
+    QCheckBox *m_ctlBowNormalised = nullptr;
     analysisview::BowChartOptions m_bowChart;
     int m_bowDesignColumn = 0; // the first column of the bow design figures
     bool m_bFilling = false;
