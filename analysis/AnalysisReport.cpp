@@ -1,6 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
 #include "analysis/ShotStatistics.h"
 
@@ -100,6 +101,37 @@ QString shotsJson(const QStringList &strings, const QString &format = QString())
     return root.text();
 }
 
+// What a bowyer reads from the curve and the arrows beyond its peak and energy.
+void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow,
+                  const ProjectileInput &input)
+{
+    const std::optional<Hysteresis> loop = hysteresis(curve, bow);
+    root.add("storage_factor", storageFactor(curve, bow));
+    root.add("hysteresis_pct", loop ? std::optional(loop->pct) : std::nullopt);
+    root.add("letdown_to_in", loop ? std::optional(loop->letdownToIn) : std::nullopt);
+    if (input.arrows.size() < 2)
+        return;
+    QStringList arrows;
+    for (const ArrowShot &arrow : input.arrows) {
+        const double energy = kineticEnergyFtLb(arrow.grains, arrow.fps);
+        JsonObject object;
+        object.add("grains", arrow.grains);
+        object.add("fps", arrow.fps);
+        object.add("ke_ftlb", energy);
+        // null when it cannot be real; analysisProblems() says why.
+        object.add("dynamic_efficiency_pct", dynamicEfficiency(energy, bow.storedEnergyFtLb).pct);
+        arrows.append(object.text(QStringLiteral("    ")));
+    }
+    root.add("arrows", QStringLiteral("[\n    ") + arrows.join(QStringLiteral(",\n    ")) +
+                           QStringLiteral("\n  ]"));
+    const std::optional<VirtualMassFit> fit = fitVirtualMass(input.arrows).fit;
+    root.add("virtual_mass_gr", fit ? std::optional(fit->virtualMassGr) : std::nullopt);
+    root.add("fit_energy_ftlb", fit ? std::optional(fit->energyFtLb) : std::nullopt);
+    if (input.predictGrains)
+        root.add("predicted_fps",
+                 fit ? std::optional(fit->predictedFps(*input.predictGrains)) : std::nullopt);
+}
+
 QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
 {
     QStringList strings;
@@ -157,6 +189,7 @@ QString bfmJson(const BfmCurve &curve, const ProjectileInput &input,
         // null when it cannot be real; analysisProblems() says why.
         root.add("dynamic_efficiency_pct", dynamicEfficiency(arrow, bow.storedEnergyFtLb).pct);
     }
+    addBowDesign(root, curve, bow, input);
     return root.text();
 }
 
@@ -231,12 +264,56 @@ QString reportedNotes(const ReportedString &string)
                            : QStringLiteral("        ") + notes.join(QStringLiteral("; "));
 }
 
+QString tableRow(const QString &label, const QString &value)
+{
+    return QStringLiteral("%1  %2").arg(label, -24).arg(value);
+}
+
+// The table's lines for the figures addBowDesign gives.
+QStringList bowDesignLines(const BfmCurve &curve, const BowFigures &bow,
+                           const ProjectileInput &input)
+{
+    QStringList lines;
+    const std::optional<Hysteresis> loop = hysteresis(curve, bow);
+    lines.append(tableRow(QStringLiteral("Storage factor"), fixed(storageFactor(curve, bow), 3)));
+    lines.append(tableRow(QStringLiteral("Hysteresis"),
+                          loop ? QStringLiteral("%1 % (let down to %2 in)")
+                                     .arg(fixed(loop->pct, 1), fixed(loop->letdownToIn, 1))
+                               : QStringLiteral("- (no let-down recorded)")));
+    if (input.arrows.size() < 2)
+        return lines;
+    for (const ArrowShot &arrow : input.arrows) {
+        const double energy = kineticEnergyFtLb(arrow.grains, arrow.fps);
+        const DynamicEfficiency efficiency = dynamicEfficiency(energy, bow.storedEnergyFtLb);
+        lines.append(tableRow(
+            QStringLiteral("Arrow"),
+            QStringLiteral("%1 grains at %2 fps: %3 ft·lb, efficiency %4")
+                .arg(exactNumber(arrow.grains), exactNumber(arrow.fps), fixed(energy, 2),
+                     efficiency.isImpossible() ? efficiency.impossible
+                                               : fixed(efficiency.pct, 1) + QStringLiteral(" %"))));
+    }
+    const VirtualMassResult result = fitVirtualMass(input.arrows);
+    if (!result.fit) {
+        lines.append(tableRow(QStringLiteral("Virtual mass"),
+                              QStringLiteral("- (") + result.refusal + QLatin1Char(')')));
+        return lines;
+    }
+    lines.append(tableRow(QStringLiteral("Virtual mass"),
+                          fixed(result.fit->virtualMassGr, 1) + QStringLiteral(" grains")));
+    lines.append(tableRow(QStringLiteral("Energy to arrow + limbs"),
+                          fixed(result.fit->energyFtLb, 2) + QStringLiteral(" ft·lb")));
+    if (input.predictGrains)
+        lines.append(tableRow(QStringLiteral("Predicted speed"),
+                              QStringLiteral("%1 fps for %2 grains")
+                                  .arg(fixed(result.fit->predictedFps(*input.predictGrains), 1),
+                                       exactNumber(*input.predictGrains))));
+    return lines;
+}
+
 QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
 {
     const BowFigures bow = bowFigures(curve);
-    auto row = [](const QString &label, const QString &value) {
-        return QStringLiteral("%1  %2").arg(label, -24).arg(value);
-    };
+    const auto row = tableRow;
     QStringList lines;
     lines.append(row(QStringLiteral("Samples"), QString::number(bow.samples)));
     lines.append(
@@ -264,6 +341,7 @@ QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
                              ? efficiency.impossible
                              : fixed(efficiency.pct, 1) + QStringLiteral(" %")));
     }
+    lines += bowDesignLines(curve, bow, input);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -335,11 +413,23 @@ QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &inp
 QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input)
 {
     QStringList problems;
-    if (file.kind == CsvKind::Bfm && input.grains && input.fps) {
-        const DynamicEfficiency efficiency = dynamicEfficiency(
-            kineticEnergyFtLb(*input.grains, *input.fps), bowFigures(file.curve).storedEnergyFtLb);
+    if (file.kind != CsvKind::Bfm)
+        return problems;
+    const double stored = bowFigures(file.curve).storedEnergyFtLb;
+    if (input.grains && input.fps) {
+        const DynamicEfficiency efficiency =
+            dynamicEfficiency(kineticEnergyFtLb(*input.grains, *input.fps), stored);
         if (efficiency.isImpossible())
             problems.append(QStringLiteral("dynamic efficiency ") + efficiency.impossible);
+    }
+    // The arrows of a virtual-mass fit, each on its own.
+    for (const ArrowShot &arrow : input.arrows.size() >= 2 ? input.arrows : QList<ArrowShot>()) {
+        const DynamicEfficiency efficiency =
+            dynamicEfficiency(kineticEnergyFtLb(arrow.grains, arrow.fps), stored);
+        if (efficiency.isImpossible())
+            problems.append(QStringLiteral("dynamic efficiency of the %1 grain arrow ")
+                                .arg(exactNumber(arrow.grains)) +
+                            efficiency.impossible);
     }
     return problems;
 }

@@ -3,6 +3,7 @@
 #include "analysis/BowEfficiency.h"
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
+#include "analysisview/ChartParts.h"
 #include "analysisview/ImportedFigures.h"
 #include "analysisview/NumberCellDelegate.h"
 #include "importers/Reader.h"
@@ -43,6 +44,12 @@
 
 using analysis::Quantity;
 using analysis::UnitSystem;
+using analysisview::attach;
+using analysisview::axisOf;
+using analysisview::hideFromLegend;
+using analysisview::niceRange;
+using analysisview::seriesColour;
+using analysisview::shade;
 
 namespace
 {
@@ -82,16 +89,6 @@ enum BowColumn {
     BowEfficiency,
     BowColumns
 };
-
-// Colours that stay apart when several strings or curves are drawn together.
-QColor seriesColour(int index)
-{
-    static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
-                                     QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
-                                     QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-                                     QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
-    return colours[index % int(std::size(colours))];
-}
 
 QTableWidgetItem *readOnly(const QString &text)
 {
@@ -136,47 +133,6 @@ QStringList droppedFiles(const QMimeData *data)
     return paths;
 }
 
-void hideFromLegend(QChart *chart, QAbstractSeries *series)
-{
-    for (QLegendMarker *marker : chart->legend()->markers(series))
-        marker->setVisible(false);
-}
-
-// The chart's axis in that direction, made on first use. The axes stay for
-// the chart's life and only the series are replaced: axes taken out of a
-// shown chart can leave their labels behind.
-QValueAxis *axisOf(QChart *chart, Qt::Orientation orientation)
-{
-    if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(orientation).value(0)))
-        return axis;
-    auto *axis = new QValueAxis;
-    chart->addAxis(axis, orientation == Qt::Horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    return axis;
-}
-
-void attach(QChart *chart, QAbstractSeries *series, QValueAxis *x, QValueAxis *y)
-{
-    chart->addSeries(series);
-    series->attachAxis(x);
-    series->attachAxis(y);
-}
-
-// Rounds an axis out to whole steps so that its labels read well.
-// Fills the area between two edges in a light tint of the colour; the
-// area is drawn on the axes but kept out of the legend.
-void shade(QChart *chart, QLineSeries *upper, QLineSeries *lower, QColor colour, int alpha,
-           QValueAxis *x, QValueAxis *y)
-{
-    auto *area = new QAreaSeries(upper, lower);
-    upper->setParent(area); // the area does not own its edges
-    lower->setParent(area);
-    colour.setAlpha(alpha);
-    area->setBrush(colour);
-    area->setPen(Qt::NoPen);
-    attach(chart, area, x, y);
-    hideFromLegend(chart, area);
-}
-
 // One entry a line at the right: beside each other at the bottom, the
 // entries share the width and their names were cut to the first words, which
 // are the same for strings of one file. A name cut all the same shows whole
@@ -185,17 +141,6 @@ void placeLegend(QChart *chart)
 {
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setShowToolTips(true);
-}
-
-void niceRange(QValueAxis *axis, double low, double high)
-{
-    if (!(high > low)) {
-        low -= 1.0;
-        high += 1.0;
-    }
-    axis->setRange(low, high);
-    axis->setTickCount(9);
-    axis->applyNiceNumbers();
 }
 
 // The efficiency, or where it cannot be real, a plain word and the reason.
@@ -334,13 +279,8 @@ void CAnalysisWnd::CreateControls()
     m_ctlBowChart = new QChartView(new QChart);
     m_ctlBowChart->setObjectName(QStringLiteral("bowChart"));
     m_ctlBowChart->setRenderHint(QPainter::Antialiasing);
-    m_ctlBowChartArea = new CChartArea(
-        m_ctlBowChart,
-        QStringLiteral("No bow force curves yet. Open a bow force CSV file that a download wrote "
-                       "with \"Open...\", or choose a download in History and press "
-                       "\"Open\"."),
-        bowSplit);
-    bowSplit->setSizes({160, 620});
+    bowSplit->addWidget(CreateBowChartArea());
+    bowSplit->setSizes({110, 670});
     bowLayout->addWidget(bowSplit);
     m_ctlViews->addTab(bowPage, QStringLiteral("&Bow force"));
     connect(m_ctlBowTable, &QTableWidget::itemChanged, this, &CAnalysisWnd::OnBowItemChanged);
@@ -650,6 +590,7 @@ void CAnalysisWnd::Refresh()
     FillShotTable();
     FillBowTable();
     FillSpeedSources();
+    RefreshFitPanel();
     m_bFilling = false;
     DrawShotChart();
     DrawBowChart();
@@ -778,6 +719,7 @@ void CAnalysisWnd::FillBowTable()
                                readOnly(Show(Quantity::Energy, arrowEnergy, 2)));
         m_ctlBowTable->setItem(row, BowEfficiency, efficiencyItem(efficiency));
     }
+    FillBowDesignColumns();
 }
 
 void CAnalysisWnd::FillSpeedSources()
@@ -927,92 +869,6 @@ void CAnalysisWnd::DrawShotChart()
         niceRange(y, low, high);
     else
         y->setRange(0, 1);
-    placeLegend(chart);
-}
-
-void CAnalysisWnd::DrawBowChart()
-{
-    QChart *chart = m_ctlBowChart->chart();
-    chart->removeAllSeries();
-    chart->setTitle(QStringLiteral("Draw force curve: stored energy shaded"));
-    QValueAxis *x = axisOf(chart, Qt::Horizontal);
-    x->setTitleText(QStringLiteral("Draw distance (%1)").arg(Unit(Quantity::Length)));
-    QValueAxis *y = axisOf(chart, Qt::Vertical);
-    y->setTitleText(QStringLiteral("Draw weight (%1)").arg(Unit(Quantity::Force)));
-
-    double left = INFINITY, right = -INFINITY, top = 0.0, bottom = 0.0;
-    for (int row = 0; row < m_bows.size(); ++row) {
-        const BowEntry &entry = m_bows[row];
-        if (!entry.charted)
-            continue;
-        const QColor colour = seriesColour(row);
-        const auto at = [&](const analysis::BfmSample &s) {
-            return QPointF(analysis::convert(Quantity::Length, s.distance, m_units),
-                           analysis::convert(Quantity::Force, s.weight, m_units));
-        };
-        const analysis::BowFigures &b = entry.figures;
-
-        auto *stored = new QLineSeries;
-        auto *base = new QLineSeries;
-        for (int i = 0; i <= b.fullDrawRow; ++i) {
-            const QPointF p = at(entry.curve.rows[i]);
-            stored->append(p);
-            base->append(p.x(), 0.0);
-        }
-        shade(chart, stored, base, colour, 45, x, y);
-
-        auto *curve = new QLineSeries;
-        curve->setName(QStringLiteral("%1: %2 %3 stored")
-                           .arg(entry.name, Show(Quantity::Energy, b.storedEnergyFtLb, 1),
-                                Unit(Quantity::Energy)));
-        for (const analysis::BfmSample &s : entry.curve.rows) {
-            const QPointF p = at(s);
-            curve->append(p);
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::max(top, p.y());
-            bottom = std::min(bottom, p.y());
-        }
-        curve->setPen(QPen(colour, 2));
-        attach(chart, curve, x, y);
-
-        const auto mark = [&](double distance, double weight, const QString &label,
-                              QScatterSeries::MarkerShape shape) {
-            auto *point = new QScatterSeries;
-            point->setMarkerShape(shape);
-            point->setMarkerSize(11);
-            point->setColor(colour);
-            point->setBorderColor(Qt::black);
-            point->append(at(analysis::BfmSample{distance, weight}));
-            point->setPointLabelsFormat(label);
-            point->setPointLabelsVisible(true);
-            point->setPointLabelsClipping(false);
-            attach(chart, point, x, y);
-            hideFromLegend(chart, point);
-        };
-        const QString force = Unit(Quantity::Force);
-        if (b.peakIn == b.fullDrawIn && b.peakLb == b.holdingLb) {
-            // No let-off: one mark, not two labels over each other.
-            mark(b.peakIn, b.peakLb,
-                 QStringLiteral("Peak and holding %1 %2")
-                     .arg(Show(Quantity::Force, b.peakLb, 1), force),
-                 QScatterSeries::MarkerShapeRectangle);
-        } else {
-            mark(b.peakIn, b.peakLb,
-                 QStringLiteral("Peak %1 %2").arg(Show(Quantity::Force, b.peakLb, 1), force),
-                 QScatterSeries::MarkerShapeRectangle);
-            mark(b.fullDrawIn, b.holdingLb,
-                 QStringLiteral("Holding %1 %2").arg(Show(Quantity::Force, b.holdingLb, 1), force),
-                 QScatterSeries::MarkerShapeCircle);
-        }
-    }
-    if (std::isfinite(left)) {
-        niceRange(x, left, right);
-        niceRange(y, bottom, top * 1.1);
-    } else {
-        x->setRange(0, 1);
-        y->setRange(0, 1);
-    }
     placeLegend(chart);
 }
 

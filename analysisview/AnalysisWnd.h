@@ -15,6 +15,8 @@
 #include "analysis/DownloadCsv.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
+#include "analysisview/ArrowFitPanel.h"
+#include "analysisview/BowCharts.h"
 #include "importers/ImportedData.h"
 
 #include <QList>
@@ -24,6 +26,7 @@
 
 class CChartArea;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -59,6 +62,16 @@ public:
     // The arrow speed of a bow's row: typed (fps), or the mean of a string.
     void SetArrowSpeed(int bowRow, std::optional<double> fps);
     void SetArrowSpeedFromString(int bowRow, int shotRow);
+
+    // The arrows of a bow's virtual-mass fit (shown and edited in the
+    // fit panel for the selected bow); one taken from a string's mean.
+    void SetFitArrows(int bowRow, const QList<CArrowFitPanel::Arrow> &arrows);
+    void AddFitArrowFromString(int bowRow, double grains, int shotRow);
+    CArrowFitPanel *FitPanel() const { return m_ctlFitPanel; }
+    // The force curves against the draw distance or from brace, in the
+    // units shown or as a share of each peak.
+    void SetBowChartOptions(analysisview::BowAxis axis, bool normalised);
+    QChartView *StiffnessChartView() const { return m_ctlStiffnessChart; }
 
     // The table as CSV in the units shown; the chart as PNG, or as SVG when
     // the path ends in ".svg".
@@ -119,6 +132,7 @@ private:
         QString fpsSource;   // the string whose mean the speed is, if any
         int fpsShotRow = -1; // its row in the shot table
         bool charted = true;
+        QList<CArrowFitPanel::Arrow> fitArrows;
     };
 
     void CreateControls();
@@ -153,6 +167,10 @@ private:
     void FillSpeedSources();
     void DrawShotChart();
     void DrawBowChart();
+    QWidget *CreateBowChartArea();
+    void FillBowDesignColumns();
+    void RefreshFitPanel();
+    int SelectedBow() const;
     QString Show(analysis::Quantity quantity, std::optional<double> value, int decimals) const;
     QString Unit(analysis::Quantity quantity) const;
 
@@ -177,6 +195,12 @@ private:
     QPushButton *m_ctlExportTable = nullptr;
     QPushButton *m_ctlSaveChart = nullptr;
     QPushButton *m_ctlRemove = nullptr;
+    QChartView *m_ctlStiffnessChart = nullptr;
+    CArrowFitPanel *m_ctlFitPanel = nullptr;
+    QComboBox *m_ctlBowAxis = nullptr;
+    QCheckBox *m_ctlBowNormalised = nullptr;
+    analysisview::BowChartOptions m_bowChart;
+    int m_bowDesignColumn = 0; // the first column of the bow design figures
     bool m_bFilling = false;
     // Set when the window is hidden: the file being read is not read further.
     std::atomic_bool m_readsCancelled{false};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace commandline
 {
@@ -16,6 +17,7 @@ namespace
 
 const char kAnalyzeUsage[] =
     "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--json]\n"
+    "       Quorvel analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]\n"
     "\n"
     "Prints the figures of shot CSV files and bow force CSV files that a download\n"
     "wrote, and of other chronographs' files (ShotView, LabRadar, MagnetoSpeed,\n"
@@ -26,7 +28,11 @@ const char kAnalyzeUsage[] =
     "for energy, momentum and power factor; with --fps too, a bow's arrow energy and\n"
     "dynamic efficiency (--fps applies to a bow force file only). --json prints one\n"
     "JSON object per file with unrounded numbers, several files as an array in\n"
-    "their order. Only regular files up to 64 MiB are read.\n";
+    "their order. Only regular files up to 64 MiB are read.\n"
+    "A bow's storage factor and hysteresis come with every bow force file. --arrow,\n"
+    "given for two or more arrows shot from the bow, fits the limbs' virtual mass\n"
+    "and gives each arrow's dynamic efficiency; --predict then gives the speed of\n"
+    "an arrow of that weight. One --arrow is the same as --grains with --fps.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -66,6 +72,32 @@ QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString
     return QString();
 }
 
+// "GRAINS:FPS", both above 0.
+std::optional<analysis::ArrowShot> arrowOf(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    analysis::ArrowShot arrow;
+    if (parts.size() != 2 || !positiveNumber(parts[0], arrow.grains) ||
+        !positiveNumber(parts[1], arrow.fps))
+        return std::nullopt;
+    return arrow;
+}
+
+// The arrows and the prediction make sense for a bow and a fit only.
+QString arrowsProblem(const importers::ImportedFile &file, const analysis::ProjectileInput &input)
+{
+    if (input.arrows.isEmpty() && !input.predictGrains)
+        return QString();
+    if (!file.curve)
+        return QStringLiteral("--arrow and --predict are for a bow force file");
+    if (input.arrows.size() < 2)
+        return QStringLiteral("--predict needs two or more arrows (--arrow GRAINS:FPS)");
+    const analysis::VirtualMassResult result = analysis::fitVirtualMass(input.arrows);
+    if (!result.fit)
+        return QStringLiteral("no virtual mass from these arrows: ") + result.refusal;
+    return QString();
+}
+
 } // namespace
 
 int analyze(const QStringList &arguments)
@@ -83,6 +115,22 @@ int analyze(const QStringList &arguments)
                 return refuse(QStringLiteral("%1 needs a number above 0").arg(argument), true);
             ++i;
             (argument == QLatin1String("--grains") ? input.grains : input.fps) = value;
+        } else if (argument == QLatin1String("--arrow")) {
+            const std::optional<analysis::ArrowShot> arrow =
+                i + 1 < arguments.size() ? arrowOf(arguments.at(++i)) : std::nullopt;
+            if (!arrow)
+                return refuse(
+                    QStringLiteral(
+                        "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)"),
+                    true);
+            input.arrows.append(*arrow);
+        } else if (argument == QLatin1String("--predict")) {
+            double value = 0.0;
+            if (i + 1 >= arguments.size() || !positiveNumber(arguments.at(i + 1), value))
+                return refuse(QStringLiteral("--predict needs an arrow weight in grains above 0"),
+                              true);
+            ++i;
+            input.predictGrains = value;
         } else if (argument.startsWith(QLatin1String("--"))) {
             return refuse(QStringLiteral("unexpected '%1'").arg(argument), true);
         } else {
@@ -91,6 +139,15 @@ int analyze(const QStringList &arguments)
     }
     if (paths.isEmpty())
         return refuse(QStringLiteral("analyze needs a file"), true);
+    if (!input.arrows.isEmpty() && (input.grains || input.fps))
+        return refuse(QStringLiteral("--arrow takes the place of --grains and --fps"), true);
+    if (input.arrows.size() == 1) {
+        // One arrow: its energy and efficiency, as --grains with --fps give them.
+        input.grains = input.arrows.first().grains;
+        input.fps = input.arrows.first().fps;
+        if (!input.predictGrains)
+            input.arrows.clear();
+    }
 
     // Every file is read before anything is printed: a refused file is said
     // for each, and no partial answer stands for all of them. Ctrl+C, SIGTERM
@@ -109,6 +166,8 @@ int analyze(const QStringList &arguments)
             problems.append(file.error);
         else if (file.curve && file.curve->rows.isEmpty())
             problems.append(QStringLiteral("%1 holds no bow force curve").arg(path));
+        else if (const QString arrows = arrowsProblem(file, input); !arrows.isEmpty())
+            problems.append(arrows);
         else if (const QString wrong = optionsThatDoNotApply(file, path, input); !wrong.isEmpty())
             problems.append(wrong);
         else

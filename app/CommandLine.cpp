@@ -294,11 +294,15 @@ constexpr Command kCommands[] = {
      "--port, --csv, --overwrite, --fast\tas for shots\n"
      "--debug-data\tadds the unit's raw words to the report\n"},
     {"ports", listPortsCommand, "ports", "prints the serial ports the window would list", ""},
-    {"analyze", analyze, "analyze FILE.csv [--grains N] [--fps V] [--json]",
-     "prints the figures of a CSV file that a download wrote",
+    {"analyze", analyze, "analyze FILE... [--grains N] [--fps V] [--json]",
+     "prints the figures of downloads' CSV files and other chronographs' files",
      "--grains N\tprojectile or arrow weight: energy, momentum, power factor\n"
      "--fps V\ta bow's arrow speed: arrow energy, dynamic efficiency\n"
-     "--json\tone JSON object, the numbers unrounded\n"},
+     "--json\tone JSON object per file, the numbers unrounded\n"},
+    {"analyze", analyze, "analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]",
+     "fits a bow's virtual mass from two or more arrows",
+     "--arrow G:F\tan arrow of G grains shot at F fps (repeat for each arrow)\n"
+     "--predict G\tthe speed of an arrow of G grains from the fit\n"},
     {"history", history, "history [--json]", "lists the downloads in the archive, newest first",
      "--json\ta JSON array, one object per download\n"},
     {"reprocess", reprocess, "reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]",

@@ -4,11 +4,13 @@
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
 #include "analysis/DownloadCsv.h"
 #include "analysis/InputFile.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
+#include "analysis/VirtualMass.h"
 #include "support/DownloadRig.h"
 
 #include <QtTest>
@@ -17,6 +19,7 @@
 using namespace analysis;
 
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(analysis::ArrowShot)
 
 namespace
 {
@@ -251,6 +254,144 @@ private slots:
                  10000);
     }
 
+    void bowDesign_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<std::optional<double>>("storageFactor");
+        QTest::addColumn<std::optional<double>>("hysteresisPct");
+        QTest::addColumn<std::optional<double>>("letdownToIn");
+
+        const Rows linear{{20.0, 0.0}, {21.0, 10.0}, {22.0, 20.0}, {23.0, 30.0}};
+        // 45 in·lb stored, a straight-line spring of 30 lb over 3 in: 1/2 x 30 x 3.
+        QTest::newRow("linear, no let-down") << linear << std::optional(1.0) << none << none;
+        // Let down from 23 in to 20 in at 0.9 of the draw: 40.5 of 45 in·lb back.
+        QTest::newRow("linear, let-down at 0.9 of the draw")
+            << linear + Rows{{23.0, 27.0}, {22.0, 18.0}, {21.0, 9.0}, {20.0, 0.0}}
+            << std::optional(1.0) << std::optional(10.0) << std::optional(20.0);
+        // Let down to 21.5 in: the draw over 21.5..23, at 15 lb (interpolated)
+        // from 21.5, is 8.75 + 25 = 33.75 in·lb; back from the full-draw row
+        // 24 + 7.875 = 31.875.
+        QTest::newRow("linear, let down part way")
+            << linear + Rows{{22.0, 18.0}, {21.5, 13.5}} << std::optional(1.0)
+            << std::optional(1.875 / 33.75 * 100.0) << std::optional(21.5);
+        QTest::newRow("one let-down row: no hysteresis")
+            << linear + Rows{{22.0, 18.0}} << std::optional(1.0) << none << none;
+        // Stored 2.5 + 7.5 + 20 = 30 in·lb against 45 for the straight line.
+        QTest::newRow("stacking") << Rows{{20.0, 0.0}, {21.0, 5.0}, {22.0, 10.0}, {23.0, 30.0}}
+                                  << std::optional(30.0 / 45.0) << none << none;
+        // 200 in·lb against 1/2 x 60 x 5 = 150. Let down to 22 in: the draw
+        // there 60 + 45 + 25 = 130 in·lb, back 22.5 + 37.5 + 50 = 110.
+        QTest::newRow("compound with let-off")
+            << Rows{{20.0, 0.0},  {21.0, 40.0}, {22.0, 60.0}, {23.0, 60.0}, {24.0, 30.0},
+                    {25.0, 20.0}, {24.0, 25.0}, {23.0, 50.0}, {22.0, 50.0}}
+            << std::optional(200.0 / 150.0) << std::optional(20.0 / 130.0 * 100.0)
+            << std::optional(22.0);
+        QTest::newRow("baseline only") << Rows{{28.0, 0.0}} << none << none << none;
+    }
+    void bowDesign()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(std::optional<double>, storageFactor);
+        QFETCH(std::optional<double>, hysteresisPct);
+        QFETCH(std::optional<double>, letdownToIn);
+        const BfmCurve curve = curveOf(rows);
+        const BowFigures bow = analysis::bowFigures(curve);
+        QVERIFY(near(analysis::storageFactor(curve, bow), storageFactor));
+        const std::optional<Hysteresis> h = analysis::hysteresis(curve, bow);
+        QVERIFY(near(h ? std::optional(h->pct) : none, hysteresisPct));
+        QVERIFY(near(h ? std::optional(h->letdownToIn) : none, letdownToIn));
+        if (h)
+            QVERIFY(near(h->drawFtLb - h->returnedFtLb, h->drawFtLb * h->pct / 100.0));
+    }
+
+    void stiffness_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("halfWindow");
+        QTest::addColumn<Rows>("expected"); // distance, lb/in
+
+        const Rows linear{{20.0, 0.0}, {21.0, 10.0}, {22.0, 20.0}, {23.0, 30.0}};
+        QTest::newRow("linear: constant")
+            << linear << 2 << Rows{{20.0, 10.0}, {21.0, 10.0}, {22.0, 10.0}, {23.0, 10.0}};
+        // Three evenly spaced rows: half the difference of the outer two.
+        const Rows compound{{20.0, 0.0},  {21.0, 40.0}, {22.0, 60.0},
+                            {23.0, 60.0}, {24.0, 30.0}, {25.0, 20.0}};
+        const Rows slopes{{20.0, 40.0},  {21.0, 30.0},  {22.0, 10.0},
+                          {23.0, -15.0}, {24.0, -20.0}, {25.0, -10.0}};
+        QTest::newRow("compound") << compound << 1 << slopes;
+        QTest::newRow("compound, the let-down left out")
+            << compound + Rows{{24.0, 25.0}, {23.0, 50.0}} << 1 << slopes;
+        QTest::newRow("baseline only") << Rows{{28.0, 0.0}} << 2 << Rows{};
+    }
+    void stiffness()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, halfWindow);
+        QFETCH(Rows, expected);
+        const BfmCurve curve = curveOf(rows);
+        const QList<StiffnessPoint> points =
+            analysis::stiffness(curve, analysis::bowFigures(curve), halfWindow);
+        QCOMPARE(points.size(), expected.size());
+        for (int i = 0; i < points.size(); ++i) {
+            QCOMPARE(points[i].distance, expected[i].first);
+            QVERIFY2(near(points[i].lbPerIn, expected[i].second),
+                     qPrintable(QString::number(points[i].lbPerIn)));
+        }
+    }
+
+    void virtualMass_data()
+    {
+        QTest::addColumn<QList<ArrowShot>>("arrows");
+        QTest::addColumn<double>("virtualMassGr"); // when it fits
+        QTest::addColumn<double>("energyFtLb");
+        QTest::addColumn<QString>("refusal"); // a part of it, when it does not
+
+        // Speeds of a bow giving E ft·lb to the arrow and K grains of limbs.
+        const auto model = [](double k, double e, const QList<double> &weights) {
+            QList<ArrowShot> arrows;
+            for (double grains : weights)
+                arrows.append(ArrowShot{grains, std::sqrt(e * 450240.0 / (grains + k))});
+            return arrows;
+        };
+        QTest::newRow("three arrows on the model")
+            << model(60.0, 60.0, {300.0, 400.0, 540.0}) << 60.0 << 60.0 << QString();
+        QTest::newRow("two arrows on the model")
+            << model(45.0, 50.0, {350.0, 500.0}) << 45.0 << 50.0 << QString();
+        QTest::newRow("the same arrow twice and another")
+            << model(30.0, 70.0, {400.0, 400.0, 500.0}) << 30.0 << 70.0 << QString();
+        QTest::newRow("speed rising with weight")
+            << QList<ArrowShot>{{300.0, 280.0}, {400.0, 290.0}} << 0.0 << 0.0
+            << "speeds must fall as the weight rises";
+        QTest::newRow("one weight only") << QList<ArrowShot>{{400.0, 280.0}, {400.0, 281.0}} << 0.0
+                                         << 0.0 << "at least two weights";
+        QTest::newRow("one arrow")
+            << QList<ArrowShot>{{400.0, 280.0}} << 0.0 << 0.0 << "at least two weights";
+        // 27e6 grain·fps² for the light arrow, 25e6 for the heavy one.
+        QTest::newRow("heavier arrow with less energy")
+            << QList<ArrowShot>{{300.0, 300.0}, {400.0, 250.0}} << 0.0 << 0.0 << "less energy";
+    }
+    void virtualMass()
+    {
+        QFETCH(QList<ArrowShot>, arrows);
+        QFETCH(double, virtualMassGr);
+        QFETCH(double, energyFtLb);
+        QFETCH(QString, refusal);
+        const VirtualMassResult result = fitVirtualMass(arrows);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!result.fit);
+            QVERIFY2(result.refusal.contains(refusal), qPrintable(result.refusal));
+            return;
+        }
+        QVERIFY2(result.fit, qPrintable(result.refusal));
+        QVERIFY(near(result.fit->virtualMassGr, virtualMassGr));
+        QVERIFY(near(result.fit->energyFtLb, energyFtLb));
+        // Every arrow's own speed comes back, and any other weight's follows.
+        for (const ArrowShot &arrow : arrows)
+            QVERIFY(near(result.fit->predictedFps(arrow.grains), arrow.fps));
+        QVERIFY(near(result.fit->predictedFps(1000.0),
+                     std::sqrt(energyFtLb * 450240.0 / (1000.0 + virtualMassGr))));
+    }
+
     void units_data()
     {
         QTest::addColumn<Quantity>("quantity");
@@ -291,9 +432,9 @@ private slots:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("shots, a string without shots")
-            << QByteArray(
-                   "STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n\r\n"
-                   "STRING 02\r\nSHOT,VELOCITY\r\n\r\nSTRING 03\r\nSHOT,VELOCITY\r\n1,288.0\r\n")
+            << QByteArray("STRING 01\r\nSHOT,VELOCITY\r\n1,301.2\r\n2,299.5\r\n\r\n"
+                          "STRING 02\r\nSHOT,VELOCITY\r\n\r\nSTRING "
+                          "03\r\nSHOT,VELOCITY\r\n1,288.0\r\n")
             << CsvKind::Shots << "1:301.2,299.5 2: 3:288"
             << "";
         QTest::newRow("shots with LF ends and blanks")

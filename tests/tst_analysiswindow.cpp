@@ -2,9 +2,11 @@
 // a bow force CSV file written by downloads, and other chronographs' files
 // chosen or dropped on it, shows their figures beside what the devices say, switches
 // units, takes a typed weight and speed, exports its table and saves its
-// charts; the main window offers it after a completed download; and its
+// charts, with a bow's storage factor, hysteresis, stiffness and the
+// virtual mass of its arrows; the main window offers it after a completed download; and its
 // History tab lists the archive, opens, exports and deletes downloads.
 
+#include "analysis/BowDesign.h"
 #include "analysisview/AnalysisWnd.h"
 #include "analysisview/ChartArea.h"
 #include "archive/DownloadArchive.h"
@@ -12,12 +14,17 @@
 #include "support/ArchiveRecords.h"
 #include "support/DownloadRig.h"
 
+#include <QAreaSeries>
+#include <QChart>
 #include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +75,25 @@ QString cell(const CAnalysisWnd &window, CAnalysisWnd::View view, int row, int c
 QString header(const CAnalysisWnd &window, CAnalysisWnd::View view, int column)
 {
     return window.Table(view)->horizontalHeaderItem(column)->text();
+}
+
+int columnNamed(const CAnalysisWnd &window, CAnalysisWnd::View view, const QString &name)
+{
+    for (int column = 0; column < window.Table(view)->columnCount(); ++column) {
+        if (header(window, view, column) == name)
+            return column;
+    }
+    return -1;
+}
+
+// The force curve itself among a bow chart's series: the one the legend names.
+QLineSeries *namedCurve(QChart *chart)
+{
+    for (QAbstractSeries *series : chart->series()) {
+        if (auto *line = qobject_cast<QLineSeries *>(series); line && !line->name().isEmpty())
+            return line;
+    }
+    return nullptr;
 }
 
 // Columns as the tables show them.
@@ -229,6 +255,143 @@ private slots:
                  cell(window, CAnalysisWnd::ShotView, 0, Mean));
         const double efficiency = cell(window, CAnalysisWnd::BowView, 0, Efficiency).toDouble();
         QVERIFY(efficiency > 0.0 && efficiency < 100.0);
+    }
+
+    // Storage factor, hysteresis and where the let-down ends, in their own
+    // columns; the stiffness of the draw under the curve; the loop hatched.
+    void bowViewShowsTheBowDesignFigures()
+    {
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        const auto design = [&](const char *name) {
+            return cell(window, CAnalysisWnd::BowView, 0,
+                        columnNamed(window, CAnalysisWnd::BowView, QLatin1String(name)));
+        };
+        const analysis::DownloadCsv file = analysis::readDownloadCsv(fixture("demo-bfm.csv"));
+        const analysis::BowFigures bow = analysis::bowFigures(file.curve);
+        QCOMPARE(design("Storage factor"),
+                 QString::number(*analysis::storageFactor(file.curve, bow), 'f', 3));
+        QCOMPARE(design("Hysteresis (%)"),
+                 QString::number(analysis::hysteresis(file.curve, bow)->pct, 'f', 1));
+        QCOMPARE(design("Let down to (in)"), QStringLiteral("27.5"));
+        QCOMPARE(design("Virtual mass (gr)"), QString()); // no arrows yet
+
+        const QList<QAbstractSeries *> stiffness = window.StiffnessChartView()->chart()->series();
+        QCOMPARE(stiffness.size(), 1);
+        const auto *slopes = qobject_cast<QLineSeries *>(stiffness.first());
+        QCOMPARE(slopes->count(), bow.fullDrawRow + 1); // every draw row
+        QVERIFY(slopes->at(0).y() > 0.0);               // rising off the brace
+        // The draw falls off the peak into the valley: the slope is least past the peak.
+        const QList<QPointF> points = slopes->points();
+        const auto least = std::min_element(points.cbegin(), points.cend(),
+                                            [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        QVERIFY(least->y() < 0.0 && least->x() > bow.peakIn);
+
+        int hatched = 0;
+        for (QAbstractSeries *series : window.ChartView(CAnalysisWnd::BowView)->chart()->series()) {
+            if (auto *area = qobject_cast<QAreaSeries *>(series))
+                hatched += area->brush().style() == Qt::BDiagPattern;
+        }
+        QCOMPARE(hatched, 1);
+    }
+
+    void curvesCompareFromBraceAndNormalised_data()
+    {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<bool>("normalised");
+        QTest::addColumn<QString>("xTitle");
+        QTest::addColumn<QString>("yTitle");
+        QTest::addColumn<double>("firstX");
+        QTest::addColumn<double>("peakY");
+        // The demo bow is braced at 7 in and peaks at 70 lb.
+        QTest::newRow("draw distance") << 0 << false << "Draw distance (in)"
+                                       << "Draw weight (lb)" << 7.0 << 70.0;
+        QTest::newRow("from brace") << 1 << false << "Distance from brace (in)"
+                                    << "Draw weight (lb)" << 0.0 << 70.0;
+        QTest::newRow("normalised") << 0 << true << "Draw distance (in)"
+                                    << "Draw weight (% of peak)" << 7.0 << 100.0;
+        QTest::newRow("from brace, normalised") << 1 << true << "Distance from brace (in)"
+                                                << "Draw weight (% of peak)" << 0.0 << 100.0;
+    }
+    void curvesCompareFromBraceAndNormalised()
+    {
+        QFETCH(int, axis);
+        QFETCH(bool, normalised);
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        window.findChild<QComboBox *>(QStringLiteral("bowAxis"))->setCurrentIndex(axis);
+        window.findChild<QCheckBox *>(QStringLiteral("bowNormalised"))->setChecked(normalised);
+        QChart *chart = window.ChartView(CAnalysisWnd::BowView)->chart();
+        QTEST(chart->axes(Qt::Horizontal).first()->titleText(), "xTitle");
+        QTEST(chart->axes(Qt::Vertical).first()->titleText(), "yTitle");
+        QTEST(window.StiffnessChartView()->chart()->axes(Qt::Horizontal).first()->titleText(),
+              "xTitle");
+        const QLineSeries *curve = namedCurve(chart);
+        QVERIFY(curve);
+        QTEST(curve->at(0).x(), "firstX");
+        double peak = 0.0;
+        for (const QPointF &p : curve->points())
+            peak = std::max(peak, p.y());
+        QTEST(peak, "peakY");
+    }
+
+    // Arrows from strings' means and one typed: the fit over them in the
+    // table, each arrow's efficiency and the predicted speed in the panel.
+    void virtualMassFromStringsAndTypedArrows()
+    {
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
+        QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        const analysis::DownloadCsv shots = analysis::readDownloadCsv(fixture("demo-shots.csv"));
+        const auto mean = [&](int string) {
+            return *analysis::stringStatistics(shots.strings[string].velocities).mean;
+        };
+        window.AddFitArrowFromString(0, 300.0, 2); // the fastest string, the lightest arrow
+        window.AddFitArrowFromString(0, 375.0, 0);
+        CArrowFitPanel *panel = window.FitPanel();
+        QTableWidget *arrows = panel->Table();
+        QCOMPARE(arrows->rowCount(), 2);
+        QVERIFY(arrows->item(0, 2)->text().contains(QStringLiteral("string 3")));
+
+        // A third arrow typed into the panel.
+        window.findChild<QPushButton *>(QStringLiteral("addArrow"))->click();
+        QCOMPARE(arrows->rowCount(), 3);
+        arrows->item(2, 0)->setText(QStringLiteral("418"));
+        QCoreApplication::processEvents();
+        arrows->item(2, 1)->setText(QStringLiteral("287.6"));
+        QCoreApplication::processEvents();
+
+        const analysis::VirtualMassResult fit =
+            analysis::fitVirtualMass({{300.0, mean(2)}, {375.0, mean(0)}, {418.0, 287.6}});
+        QVERIFY(fit.fit);
+        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0,
+                      columnNamed(window, CAnalysisWnd::BowView, "Virtual mass (gr)")),
+                 QString::number(fit.fit->virtualMassGr, 'f', 1));
+        const double stored =
+            analysis::bowFigures(analysis::readDownloadCsv(fixture("demo-bfm.csv")).curve)
+                .storedEnergyFtLb;
+        QCOMPARE(
+            arrows->item(2, 4)->text(),
+            QString::number(analysis::kineticEnergyFtLb(418.0, 287.6) / stored * 100.0, 'f', 1));
+
+        auto *predict = window.findChild<QLineEdit *>(QStringLiteral("predictGrains"));
+        predict->setText(QStringLiteral("400"));
+        emit predict->editingFinished();
+        QVERIFY2(panel->ResultText().contains(
+                     QStringLiteral("an arrow of 400.0 gr flies at %1 fps")
+                         .arg(QString::number(fit.fit->predictedFps(400.0), 'f', 1))),
+                 qPrintable(panel->ResultText()));
+
+        // Speeds rising with the weight: no fit, and the panel says why.
+        window.SetFitArrows(0, {{300.0, 280.0, {}}, {400.0, 290.0, {}}});
+        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0,
+                      columnNamed(window, CAnalysisWnd::BowView, "Virtual mass (gr)")),
+                 QString());
+        QVERIFY2(panel->ResultText().contains(QStringLiteral("speeds must fall")),
+                 qPrintable(panel->ResultText()));
     }
 
     void exportsTheTableAndSavesTheCharts()

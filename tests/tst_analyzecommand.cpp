@@ -120,7 +120,7 @@ private slots:
         const Run plain = quorvel({fixture("demo-bfm.csv"), "--json"}, work.path());
         QCOMPARE(plain.status, 0);
         QJsonObject root = jsonOf(plain);
-        QCOMPARE(root.keys().size(), 10);
+        QCOMPARE(root.keys().size(), 13);
         QCOMPARE(root.value("format").toString(), QStringLiteral("quorvel-csv"));
         QCOMPARE(root.value("kind").toString(), QStringLiteral("bfm"));
         QCOMPARE(root.value("samples").toInt(), 215);
@@ -128,6 +128,9 @@ private slots:
         QVERIFY(root.value("holding_lb").toDouble() < 25.0);
         QVERIFY(root.value("letoff_pct").toDouble() > 60.0);
         QVERIFY(!root.contains("arrow_ke_ftlb"));
+        QVERIFY(root.value("storage_factor").toDouble() > 1.0); // a compound stores more
+        QVERIFY(root.value("hysteresis_pct").isDouble());
+        QCOMPARE(root.value("letdown_to_in").toDouble(), 27.5);
 
         const Run arrow = quorvel(
             {fixture("demo-bfm.csv"), "--grains", "400", "--fps", "300", "--json"}, work.path());
@@ -136,6 +139,91 @@ private slots:
         QCOMPARE(root.value("dynamic_efficiency_pct").toDouble(),
                  root.value("arrow_ke_ftlb").toDouble() /
                      root.value("stored_energy_ftlb").toDouble() * 100.0);
+    }
+
+    // Three arrows of a bow that gives 60 ft·lb to arrow and limbs, the
+    // limbs moving as 60 grains: the fit gives both back, the prediction
+    // follows the model.
+    void bowJsonFitsTheVirtualMass()
+    {
+        ScopedWorkDir work;
+        QStringList arguments{fixture("demo-bfm.csv"), "--json", "--predict", "450"};
+        for (double grains : {300.0, 400.0, 540.0}) {
+            const double fps = std::sqrt(60.0 * 450240.0 / (grains + 60.0));
+            arguments << "--arrow"
+                      << QStringLiteral("%1:%2").arg(grains).arg(QString::number(fps, 'g', 17));
+        }
+        const Run run = quorvel(arguments, work.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QJsonObject root = jsonOf(run);
+        QVERIFY(qAbs(root.value("virtual_mass_gr").toDouble() - 60.0) < 1e-9);
+        QVERIFY(qAbs(root.value("fit_energy_ftlb").toDouble() - 60.0) < 1e-9);
+        QVERIFY(qAbs(root.value("predicted_fps").toDouble() - std::sqrt(60.0 * 450240.0 / 510.0)) <
+                1e-9);
+        const QJsonArray arrows = root.value("arrows").toArray();
+        QCOMPARE(arrows.size(), 3);
+        const QJsonObject first = arrows[0].toObject();
+        QCOMPARE(first.value("grains").toDouble(), 300.0);
+        QCOMPARE(first.value("dynamic_efficiency_pct").toDouble(),
+                 first.value("ke_ftlb").toDouble() / root.value("stored_energy_ftlb").toDouble() *
+                     100.0);
+    }
+
+    void oneArrowIsGrainsWithFps()
+    {
+        ScopedWorkDir work;
+        const Run arrow = quorvel({fixture("demo-bfm.csv"), "--arrow", "400:300"}, work.path());
+        const Run both =
+            quorvel({fixture("demo-bfm.csv"), "--grains", "400", "--fps", "300"}, work.path());
+        QCOMPARE(arrow.status, 0);
+        QCOMPARE(arrow.out, both.out);
+        QVERIFY(arrow.out.contains(QStringLiteral("Dynamic efficiency")));
+        QVERIFY(!arrow.out.contains(QStringLiteral("Virtual mass")));
+    }
+
+    void arrowsThatMakeNoFitAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("speed rising with weight")
+            << QStringList{"--arrow", "350:280", "--arrow", "450:290"}
+            << "speeds must fall as the weight rises";
+        QTest::newRow("one weight")
+            << QStringList{"--arrow", "400:280", "--arrow", "400:281"} << "at least two weights";
+        QTest::newRow("prediction from one arrow")
+            << QStringList{"--arrow", "400:280", "--predict", "500"} << "two or more arrows";
+        QTest::newRow("prediction without arrows")
+            << QStringList{"--predict", "500"} << "two or more arrows";
+        QTest::newRow("not GRAINS:FPS") << QStringList{"--arrow", "400"} << "GRAINS:FPS";
+        QTest::newRow("a speed of 0") << QStringList{"--arrow", "400:0"} << "GRAINS:FPS";
+        QTest::newRow("arrow without value") << QStringList{"--arrow"} << "GRAINS:FPS";
+        QTest::newRow("predict not a number")
+            << QStringList{"--arrow", "350:300", "--arrow", "450:270", "--predict", "x"}
+            << "--predict needs";
+        QTest::newRow("arrows and --fps")
+            << QStringList{"--arrow", "350:300", "--fps", "300"} << "takes the place";
+    }
+    void arrowsThatMakeNoFitAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        ScopedWorkDir work;
+        const Run run =
+            quorvel(QStringList{fixture("demo-bfm.csv"), "--json"} + arguments, work.path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("Quorvel: ")) && run.err.contains(message),
+                 qPrintable(run.err));
+    }
+
+    void arrowsAreForBows()
+    {
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kTwoStrings);
+        const Run run = quorvel({"s.csv", "--arrow", "350:300", "--arrow", "450:270"}, work.path());
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("for a bow force file")), qPrintable(run.err));
     }
 
     void tableIsReadable()
@@ -153,6 +241,14 @@ private slots:
         const Run bow = quorvel({fixture("demo-bfm.csv")}, work.path());
         QCOMPARE(bow.status, 0);
         QVERIFY(bow.out.contains(QStringLiteral("Peak draw weight          70.00 lb at ")));
+        QVERIFY(bow.out.contains(QStringLiteral("Storage factor            1.")));
+        QVERIFY(bow.out.contains(QStringLiteral("(let down to 27.5 in)")));
+        const Run fit = quorvel({fixture("demo-bfm.csv"), "--arrow", "350:300", "--arrow",
+                                 "450:270", "--predict", "400"},
+                                work.path());
+        QVERIFY2(fit.out.contains(QStringLiteral("Virtual mass              76.3 grains\n")),
+                 qPrintable(fit.out));
+        QVERIFY(fit.out.contains(QStringLiteral("Predicted speed           283.8 fps for 400")));
     }
 
     // Several files at once, other chronographs' among them: an array in the

@@ -350,7 +350,7 @@ private slots:
     {
         const ImportedFile read = importers::importFile(QStringLiteral(QUORVEL_TEST_DATA_DIR));
         QVERIFY(!read.isValid());
-        QVERIFY(read.error.contains(QLatin1String("is not a file")));
+        QVERIFY2(read.error.contains(QLatin1String("it is a folder, not a file")), qPrintable(read.error));
     }
 };
 

@@ -1,0 +1,250 @@
+#include "analysisview/ArrowFitPanel.h"
+
+#include "analysis/BowAnalysis.h"
+#include "analysis/ShotStatistics.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using analysis::Quantity;
+
+namespace
+{
+
+enum FitColumn { FitGrains, FitSpeed, FitSource, FitEnergy, FitEfficiency, FitColumns };
+
+QTableWidgetItem *cellOf(const QString &text, bool editable)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                   (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("arrowFit"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(
+        QStringLiteral("<b>Virtual mass</b>: two or more arrows of different weights"), this);
+    title->setWordWrap(true); // the panel fits a small screen
+    layout->addWidget(title);
+
+    m_ctlArrows = new QTableWidget(0, FitColumns, this);
+    m_ctlArrows->setObjectName(QStringLiteral("fitArrows"));
+    m_ctlArrows->verticalHeader()->setVisible(false);
+    m_ctlArrows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_ctlArrows->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_ctlArrows->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(m_ctlArrows, &QTableWidget::itemChanged, this, &CArrowFitPanel::OnItemChanged);
+    layout->addWidget(m_ctlArrows);
+
+    auto *add = new QHBoxLayout;
+    auto *typed = new QPushButton(QStringLiteral("Add arr&ow"), this);
+    typed->setObjectName(QStringLiteral("addArrow"));
+    connect(typed, &QPushButton::clicked, this, [this] { AddArrow(Arrow{}); });
+    add->addWidget(typed);
+    m_ctlMeans = new QComboBox(this);
+    m_ctlMeans->setObjectName(QStringLiteral("fitMeans"));
+    m_ctlMeans->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_ctlMeans->setPlaceholderText(QStringLiteral("add a string's mean"));
+    connect(m_ctlMeans, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_means.size())
+            AddArrow(Arrow{m_means[index].grains, m_means[index].fps, m_means[index].label});
+        m_ctlMeans->setCurrentIndex(-1);
+    });
+    add->addWidget(m_ctlMeans, 1);
+    auto *remove = new QPushButton(QStringLiteral("Remo&ve"), this);
+    connect(remove, &QPushButton::clicked, this, &CArrowFitPanel::RemoveSelected);
+    add->addWidget(remove);
+    layout->addLayout(add);
+
+    auto *predict = new QHBoxLayout;
+    auto *predictLabel = new QLabel(QStringLiteral("&Predict the speed of an arrow of"), this);
+    m_ctlPredict = new QLineEdit(this);
+    m_ctlPredict->setObjectName(QStringLiteral("predictGrains"));
+    predictLabel->setBuddy(m_ctlPredict);
+    connect(m_ctlPredict, &QLineEdit::editingFinished, this, [this] {
+        const double typed = m_ctlPredict->text().toDouble();
+        SetPredictGrains(typed > 0.0
+                             ? std::optional(analysis::toUnitUnits(Quantity::Mass, typed, m_units))
+                             : std::nullopt);
+    });
+    predict->addWidget(predictLabel);
+    predict->addWidget(m_ctlPredict);
+    m_ctlPredictUnit = new QLabel(this);
+    predict->addWidget(m_ctlPredictUnit);
+    layout->addLayout(predict);
+
+    m_ctlResult = new QLabel(this);
+    m_ctlResult->setObjectName(QStringLiteral("fitResult"));
+    m_ctlResult->setWordWrap(true);
+    m_ctlResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_ctlResult);
+    ShowArrows({}, 0.0, m_units);
+}
+
+QList<analysis::ArrowShot> CArrowFitPanel::Shots(const QList<Arrow> &arrows)
+{
+    QList<analysis::ArrowShot> shots;
+    for (const Arrow &arrow : arrows) {
+        if (arrow.grains > 0.0 && arrow.fps)
+            shots.append(analysis::ArrowShot{arrow.grains, *arrow.fps});
+    }
+    return shots;
+}
+
+analysis::VirtualMassResult CArrowFitPanel::Fit(const QList<Arrow> &arrows)
+{
+    return analysis::fitVirtualMass(Shots(arrows));
+}
+
+QString CArrowFitPanel::Shown(Quantity quantity, std::optional<double> value, int decimals) const
+{
+    return value ? QString::number(analysis::convert(quantity, *value, m_units), 'f', decimals)
+                 : QString();
+}
+
+void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyFtLb,
+                                analysis::UnitSystem units)
+{
+    m_arrows = arrows;
+    m_storedEnergyFtLb = storedEnergyFtLb;
+    m_units = units;
+    const int decimals = units == analysis::UnitSystem::Metric ? 2 : 1;
+    m_bFilling = true;
+    m_ctlArrows->setHorizontalHeaderLabels(
+        {QStringLiteral("Arrow (%1)").arg(analysis::unitName(Quantity::Mass, units)),
+         QStringLiteral("Speed (%1)").arg(analysis::unitName(Quantity::Velocity, units)),
+         QStringLiteral("Speed from"),
+         QStringLiteral("KE (%1)").arg(analysis::unitName(Quantity::Energy, units)),
+         QStringLiteral("Efficiency (%)")});
+    m_ctlArrows->setRowCount(int(arrows.size()));
+    for (int row = 0; row < arrows.size(); ++row) {
+        const Arrow &arrow = arrows[row];
+        std::optional<double> energy, efficiency;
+        if (arrow.grains > 0.0 && arrow.fps) {
+            energy = analysis::kineticEnergyFtLb(arrow.grains, *arrow.fps);
+            efficiency = analysis::dynamicEfficiencyPct(*energy, storedEnergyFtLb);
+        }
+        m_ctlArrows->setItem(
+            row, FitGrains,
+            cellOf(arrow.grains > 0.0 ? Shown(Quantity::Mass, arrow.grains, decimals) : QString(),
+                   true));
+        m_ctlArrows->setItem(row, FitSpeed,
+                             cellOf(Shown(Quantity::Velocity, arrow.fps, decimals), true));
+        auto *source =
+            cellOf(arrow.source.isEmpty() ? QStringLiteral("typed") : arrow.source, false);
+        source->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_ctlArrows->setItem(row, FitSource, source);
+        m_ctlArrows->setItem(row, FitEnergy, cellOf(Shown(Quantity::Energy, energy, 2), false));
+        m_ctlArrows->setItem(
+            row, FitEfficiency,
+            cellOf(efficiency ? QString::number(*efficiency, 'f', 1) : QString(), false));
+    }
+    m_ctlPredict->setText(Shown(Quantity::Mass, m_predictGrains, decimals));
+    m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));
+    m_bFilling = false;
+    ShowResult();
+}
+
+void CArrowFitPanel::SetStringMeans(const QList<StringMean> &means)
+{
+    m_means = means;
+    m_ctlMeans->clear();
+    for (const StringMean &mean : means)
+        m_ctlMeans->addItem(QStringLiteral("%1 (%2 %3)")
+                                .arg(mean.label, Shown(Quantity::Velocity, mean.fps, 1),
+                                     analysis::unitName(Quantity::Velocity, m_units)));
+    m_ctlMeans->setCurrentIndex(-1);
+    m_ctlMeans->setEnabled(!means.isEmpty());
+}
+
+void CArrowFitPanel::SetPredictGrains(std::optional<double> grains)
+{
+    m_predictGrains = grains;
+    const QSignalBlocker quiet(m_ctlPredict);
+    m_ctlPredict->setText(
+        Shown(Quantity::Mass, grains, m_units == analysis::UnitSystem::Metric ? 2 : 1));
+    ShowResult();
+}
+
+QString CArrowFitPanel::ResultText() const
+{
+    return m_ctlResult->text();
+}
+
+void CArrowFitPanel::ShowResult()
+{
+    if (Shots(m_arrows).size() < 2) {
+        m_ctlResult->setText(
+            QStringLiteral("Give the weight and speed of two or more arrows for the limbs' "
+                           "virtual mass."));
+        return;
+    }
+    const analysis::VirtualMassResult result = Fit(m_arrows);
+    if (!result.fit) {
+        m_ctlResult->setText(QStringLiteral("No virtual mass: %1.").arg(result.refusal));
+        return;
+    }
+    const QString mass = analysis::unitName(Quantity::Mass, m_units);
+    QString text = QStringLiteral("Virtual mass %1 %2, energy to arrow + limbs %3 %4")
+                       .arg(Shown(Quantity::Mass, result.fit->virtualMassGr, 1), mass,
+                            Shown(Quantity::Energy, result.fit->energyFtLb, 2),
+                            analysis::unitName(Quantity::Energy, m_units));
+    if (m_predictGrains)
+        text += QStringLiteral("; an arrow of %1 %2 flies at %3 %4")
+                    .arg(Shown(Quantity::Mass, m_predictGrains, 1), mass,
+                         Shown(Quantity::Velocity, result.fit->predictedFps(*m_predictGrains), 1),
+                         analysis::unitName(Quantity::Velocity, m_units));
+    m_ctlResult->setText(text + QLatin1Char('.'));
+}
+
+void CArrowFitPanel::AddArrow(const Arrow &arrow)
+{
+    QList<Arrow> arrows = m_arrows;
+    arrows.append(arrow);
+    emit arrowsChanged(arrows);
+}
+
+void CArrowFitPanel::RemoveSelected()
+{
+    const int row = m_ctlArrows->currentRow();
+    if (row < 0 || row >= m_arrows.size())
+        return;
+    QList<Arrow> arrows = m_arrows;
+    arrows.removeAt(row);
+    emit arrowsChanged(arrows);
+}
+
+void CArrowFitPanel::OnItemChanged(QTableWidgetItem *item)
+{
+    if (m_bFilling || item->row() >= m_arrows.size())
+        return;
+    QList<Arrow> arrows = m_arrows;
+    Arrow &arrow = arrows[item->row()];
+    const double typed = item->text().toDouble();
+    if (item->column() == FitGrains) {
+        arrow.grains = typed > 0.0 ? analysis::toUnitUnits(Quantity::Mass, typed, m_units) : 0.0;
+    } else if (item->column() == FitSpeed) {
+        arrow.fps = typed > 0.0
+                        ? std::optional(analysis::toUnitUnits(Quantity::Velocity, typed, m_units))
+                        : std::nullopt;
+        arrow.source.clear();
+    } else {
+        return;
+    }
+    // Refilled later: the table must not be rebuilt under the item's editor.
+    QMetaObject::invokeMethod(
+        this, [this, arrows] { emit arrowsChanged(arrows); }, Qt::QueuedConnection);
+}

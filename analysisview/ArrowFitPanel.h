@@ -1,0 +1,74 @@
+#pragma once
+
+// The bow force view's arrows for the limbs' virtual mass: two or more arrows
+// of different weights shot from the selected bow, each speed typed or taken
+// from the mean of a string opened beside the curve. It shows each arrow's
+// energy and dynamic efficiency, the virtual mass fitted to them and the
+// speed it predicts for an arrow of the weight asked.
+
+#include "analysis/Units.h"
+#include "analysis/VirtualMass.h"
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QTableWidgetItem;
+
+class CArrowFitPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Arrow {
+        double grains = 0.0; // 0: not given yet
+        std::optional<double> fps;
+        QString source; // the string whose mean the speed is, if any
+    };
+    struct StringMean {
+        QString label;
+        double fps = 0.0;
+        double grains = 0.0; // the string's projectile weight, if typed
+    };
+
+    explicit CArrowFitPanel(QWidget *parent = nullptr);
+
+    // The arrows of the bow shown, against its stored energy.
+    void ShowArrows(const QList<Arrow> &arrows, double storedEnergyFtLb,
+                    analysis::UnitSystem units);
+    void SetStringMeans(const QList<StringMean> &means);
+    void SetPredictGrains(std::optional<double> grains);
+    std::optional<double> PredictGrains() const { return m_predictGrains; }
+    QString ResultText() const;
+    QTableWidget *Table() const { return m_ctlArrows; }
+
+    // The arrows with both a weight and a speed, and their fit.
+    static QList<analysis::ArrowShot> Shots(const QList<Arrow> &arrows);
+    static analysis::VirtualMassResult Fit(const QList<Arrow> &arrows);
+
+signals:
+    void arrowsChanged(const QList<CArrowFitPanel::Arrow> &arrows);
+
+private:
+    void OnItemChanged(QTableWidgetItem *item);
+    void AddArrow(const Arrow &arrow);
+    void RemoveSelected();
+    void ShowResult();
+    QString Shown(analysis::Quantity quantity, std::optional<double> value, int decimals) const;
+
+    QList<Arrow> m_arrows;
+    QList<StringMean> m_means;
+    double m_storedEnergyFtLb = 0.0;
+    analysis::UnitSystem m_units = analysis::UnitSystem::Unit;
+    std::optional<double> m_predictGrains;
+    QTableWidget *m_ctlArrows = nullptr;
+    QComboBox *m_ctlMeans = nullptr;
+    QLineEdit *m_ctlPredict = nullptr;
+    QLabel *m_ctlPredictUnit = nullptr;
+    QLabel *m_ctlResult = nullptr;
+    bool m_bFilling = false;
+};
