@@ -2,6 +2,7 @@
 
 #include "analysis/BowAnalysis.h"
 #include "analysis/ShotStatistics.h"
+#include "analysis/Uncertainty.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -38,16 +39,43 @@ private:
     QStringList m_members;
 };
 
+QString intervalJson(const std::optional<Interval> &interval)
+{
+    return interval ? QStringLiteral("[%1, %2]")
+                          .arg(exactNumber(interval->low), exactNumber(interval->high))
+                    : QStringLiteral("null");
+}
+
+QString shotNumbersJson(const QList<int> &shots)
+{
+    QStringList numbers;
+    for (int shot : shots)
+        numbers.append(QString::number(shot));
+    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// How sure the string's figures are, and which shots stand out or are out.
+void addUncertainty(JsonObject &object, const StringFigures &figures)
+{
+    object.add("mean_ci95", intervalJson(figures.meanCi95));
+    object.add("sd_ci95", intervalJson(figures.sdCi95));
+    object.add("outliers", shotNumbersJson(figures.outliers));
+    object.add("excluded", shotNumbersJson(figures.excluded));
+}
+
 QString fixed(std::optional<double> value, int decimals)
 {
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
-QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
+QString shotsJson(const DownloadCsv &file, const ProjectileInput &input,
+                  const ExcludedShots &excluded)
 {
     QStringList strings;
-    for (const ShotString &string : file.strings) {
-        const StringStatistics stats = stringStatistics(string.velocities);
+    for (int position = 1; position <= file.strings.size(); ++position) {
+        const ShotString &string = file.strings.at(position - 1);
+        const StringFigures figures = stringFigures(string.velocities, excluded.value(position));
+        const StringStatistics &stats = figures.stats;
         JsonObject object;
         object.add("string", string.number);
         object.add("n", stats.n);
@@ -56,6 +84,7 @@ QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
         object.add("es", stats.es);
         object.add("min", stats.min);
         object.add("max", stats.max);
+        addUncertainty(object, figures);
         if (input.grains) {
             const double grains = *input.grains;
             auto of = [&](double (*f)(double, double)) {
@@ -97,15 +126,54 @@ QString bfmJson(const DownloadCsv &file, const ProjectileInput &input)
     return root.text();
 }
 
-QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
+// Below the table: per string the intervals, the flagged and the excluded
+// shots, where it has any.
+QStringList uncertaintyLines(int string, const StringFigures &figures)
 {
+    auto range = [](const std::optional<Interval> &interval) {
+        return QStringLiteral("%1 to %2").arg(fixed(interval->low, 1), fixed(interval->high, 1));
+    };
+    auto shots = [](const QList<int> &numbers) {
+        QStringList texts;
+        for (int shot : numbers)
+            texts.append(QString::number(shot));
+        return texts.join(QStringLiteral(", "));
+    };
+    QStringList lines;
+    if (figures.meanCi95) {
+        QString line = QStringLiteral("String %1: 95 % interval of the mean %2 fps")
+                           .arg(string)
+                           .arg(range(figures.meanCi95));
+        if (figures.sdCi95)
+            line += QStringLiteral(", of the SD %1 fps").arg(range(figures.sdCi95));
+        lines.append(line);
+    }
+    if (!figures.outliers.isEmpty())
+        lines.append(QStringLiteral("String %1: outliers by Grubbs' test (5 %), kept in the "
+                                    "figures: shot %2")
+                         .arg(string)
+                         .arg(shots(figures.outliers)));
+    if (!figures.excluded.isEmpty())
+        lines.append(QStringLiteral("String %1: left out of the figures: shot %2")
+                         .arg(string)
+                         .arg(shots(figures.excluded)));
+    return lines;
+}
+
+QString shotsTable(const DownloadCsv &file, const ProjectileInput &input,
+                   const ExcludedShots &excluded)
+{
+    QStringList notes;
     QStringList lines;
     QString head = QStringLiteral("String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps");
     if (input.grains)
         head += QStringLiteral("  KE ft·lb  Momentum slug·ft/s  Power factor");
     lines.append(head);
-    for (const ShotString &string : file.strings) {
-        const StringStatistics stats = stringStatistics(string.velocities);
+    for (int position = 1; position <= file.strings.size(); ++position) {
+        const ShotString &string = file.strings.at(position - 1);
+        const StringFigures figures = stringFigures(string.velocities, excluded.value(position));
+        const StringStatistics &stats = figures.stats;
+        notes += uncertaintyLines(string.number, figures);
         QString line = QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
                            .arg(string.number, 6)
                            .arg(stats.n, 5)
@@ -124,6 +192,8 @@ QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
     }
     if (input.grains)
         lines.append(QStringLiteral("Projectile: %1 grains").arg(exactNumber(*input.grains)));
+    if (!notes.isEmpty())
+        lines += QStringList{QString()} + notes;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -170,14 +240,28 @@ QString exactNumber(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString analysisJson(const DownloadCsv &file, const ProjectileInput &input)
+QString comparisonJson(const StringComparison &comparison)
 {
-    return file.kind == CsvKind::Shots ? shotsJson(file, input) : bfmJson(file, input);
+    JsonObject object;
+    object.add("mean_diff", comparison.meanDiff);
+    object.add("mean_diff_ci95", intervalJson(comparison.meanDiffCi95));
+    object.add("p_mean", comparison.pMean);
+    object.add("sd_ratio", comparison.sdRatio);
+    object.add("sd_ratio_ci95", intervalJson(comparison.sdRatioCi95));
+    object.add("p_sd", comparison.pSd);
+    return object.text();
 }
 
-QString analysisTable(const DownloadCsv &file, const ProjectileInput &input)
+QString analysisJson(const DownloadCsv &file, const ProjectileInput &input,
+                     const ExcludedShots &excluded)
 {
-    return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file, input);
+    return file.kind == CsvKind::Shots ? shotsJson(file, input, excluded) : bfmJson(file, input);
+}
+
+QString analysisTable(const DownloadCsv &file, const ProjectileInput &input,
+                      const ExcludedShots &excluded)
+{
+    return file.kind == CsvKind::Shots ? shotsTable(file, input, excluded) : bfmTable(file, input);
 }
 
 } // namespace analysis

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/AnalyzeCommand.h"
+#include "app/CompareCommand.h"
 #include "app/ConsoleHost.h"
 #include "app/DownloadArchiving.h"
 #include "app/HistoryCommand.h"
@@ -50,7 +51,9 @@ const char kUsage[] =
     "  Quorvel shots --port DEVICE --csv FILE [--overwrite] [--fast]\n"
     "  Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite] [--fast]\n"
     "  Quorvel ports\n"
-    "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--json]\n"
+    "  Quorvel analyze FILE.csv [--grains N] [--fps V] [--exclude S:N]... [--json]\n"
+    "  Quorvel compare A.csv[:S] B.csv[:S] [--json]\n"
+    "  Quorvel report FILE.csv... -o OUT.pdf|OUT.png\n"
     "  Quorvel history [--json]\n"
     "  Quorvel reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]\n"
     "  Quorvel --help | --version\n"
@@ -341,9 +344,10 @@ struct Command {
     int (*run)(const QStringList &options);
 };
 constexpr Command kCommands[] = {
-    {"shots", shotsCommand}, {"bfm", bfmCommand},  {"ports", listPortsCommand},
-    {"analyze", analyze},    {"history", history}, {"reprocess", reprocess},
-    {"--help", showHelp},    {"-h", showHelp},     {"--version", showVersion},
+    {"shots", shotsCommand},    {"bfm", bfmCommand},  {"ports", listPortsCommand},
+    {"analyze", analyze},       {"history", history}, {"reprocess", reprocess},
+    {"compare", compare},       {"--help", showHelp}, {"-h", showHelp},
+    {"--version", showVersion},
 };
 
 } // namespace

@@ -64,7 +64,7 @@ private slots:
         const QJsonArray strings = root.value("strings").toArray();
         QCOMPARE(strings.size(), 2);
         const QJsonObject first = strings[0].toObject();
-        QCOMPARE(first.keys().size(), 10);
+        QCOMPARE(first.keys().size(), 14);
         QCOMPARE(first.value("string").toInt(), 1);
         QCOMPARE(first.value("n").toInt(), 2);
         QCOMPARE(first.value("mean").toDouble(), 305.0);
@@ -110,7 +110,10 @@ private slots:
         QCOMPARE(run.out,
                  QStringLiteral("String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps\n"
                                 "     1      2     305.0     7.1    10.0    300.0    310.0\n"
-                                "     2      1     305.0       -     0.0    305.0    305.0\n"));
+                                "     2      1     305.0       -     0.0    305.0    305.0\n"
+                                "\n"
+                                "String 1: 95 % interval of the mean 241.5 to 368.5 fps, of "
+                                "the SD 3.2 to 225.6 fps\n"));
         const Run bow = quorvel({fixture("demo-bfm.csv")}, work.path());
         QCOMPARE(bow.status, 0);
         QVERIFY(bow.out.contains(QStringLiteral("Peak draw weight          70.00 lb at ")));
