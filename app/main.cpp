@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ReportModule.h"
 #include "app/WindowModule.h"
 #include "platform/Interruption.h"
 
@@ -34,11 +35,11 @@ std::string programFolder()
     return file.substr(0, file.rfind('/') + 1);
 }
 
-// The window module's entry point: the module next to the program file (a
-// build tree), else the installed one. Null, with the reasons printed, when
-// neither loads. RTLD_NOW: a symbol missing from the program shows here and
-// not in the middle of a download.
-QuorvelWindowMain loadWindowModule()
+// An entry point of the window module: the module next to the program file
+// (a build tree), else the installed one. Null, with the reasons printed,
+// when neither loads. RTLD_NOW: a symbol missing from the program shows here
+// and not in the middle of a download.
+QuorvelWindowMain loadWindowModule(const char *entryName)
 {
     // Beside the program in the build folder; installed, in the library
     // folder that belongs to the program's prefix, wherever that is.
@@ -48,11 +49,11 @@ QuorvelWindowMain loadWindowModule()
     std::string reasons;
     for (const std::string &path : candidates) {
         if (void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void *entry = ::dlsym(module, QUORVEL_WINDOW_ENTRY))
+            if (void *entry = ::dlsym(module, entryName))
                 return reinterpret_cast<QuorvelWindowMain>(entry);
         }
         const char *reason = ::dlerror();
-        reasons += "\n  " + (reason ? std::string(reason) : path + ": no " QUORVEL_WINDOW_ENTRY);
+        reasons += "\n  " + (reason ? std::string(reason) : path + ": no " + entryName);
     }
     std::fprintf(stderr, "Quorvel: cannot load the window module:%s\n", reasons.c_str());
     return nullptr;
@@ -68,6 +69,13 @@ int main(int argc, char *argv[])
     // the kernel's default 50 us of slack on every sleep would add up.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
 
+    // The report draws with Qt's painter, which only the window module holds.
+    if (isReportRequest(argc, argv)) {
+        qInstallMessageHandler(quietQtDiagnostics);
+        const QuorvelWindowMain reportMain = loadWindowModule(QUORVEL_REPORT_ENTRY);
+        return reportMain ? reportMain(argc, argv) : EXIT_FAILURE;
+    }
+
     // The command line needs no display and makes no window: it runs on a
     // core application, without the window system, fonts or widgets.
     if (commandline::isCommandLineRequest(argc, argv)) {
@@ -81,6 +89,6 @@ int main(int argc, char *argv[])
     }
 
     // The window lives in a module of its own, loaded only now.
-    const QuorvelWindowMain windowMain = loadWindowModule();
+    const QuorvelWindowMain windowMain = loadWindowModule(QUORVEL_WINDOW_ENTRY);
     return windowMain ? windowMain(argc, argv) : EXIT_FAILURE;
 }
