@@ -74,8 +74,12 @@ QString stringRemarks(const ReportString &string, const analysis::StringFigures 
     QStringList remarks;
     if (string.notes.ladderValue)
         remarks.append(QStringLiteral("Ladder value %1.").arg(*string.notes.ladderValue));
-    if (!string.notes.notes.isEmpty())
-        remarks.append(QStringLiteral("Notes: ") + string.notes.notes);
+    if (!string.notes.notes.isEmpty()) {
+        const QString notes = string.notes.notes.trimmed();
+        const bool closed = notes.endsWith(QLatin1Char('.')) || notes.endsWith(QLatin1Char('!')) ||
+                            notes.endsWith(QLatin1Char('?'));
+        remarks.append(QStringLiteral("Notes: ") + notes + (closed ? "" : "."));
+    }
     const QList<double> &velocities = string.shots.velocities;
     for (int shot : figures.outliers) {
         remarks.append(QStringLiteral("Shot %1 (%2 fps) flagged: an outlier by Grubbs' test "
@@ -154,11 +158,10 @@ public:
         const analysis::Ladder ladder = analysis::ladder(inputs);
         if (ladder.rungs.size() < 3)
             return;
-        const QString unit =
-            m_axis.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_axis.unit);
         const QString valueTitle =
-            (m_axis.name.isEmpty() ? QStringLiteral("Ladder value") : m_axis.name) + unit;
-        if (!m_page.reserve(30 + kChartHeight))
+            (m_axis.name.isEmpty() ? QStringLiteral("Ladder value") : m_axis.name) +
+            (m_axis.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_axis.unit));
+        if (!m_page.reserve(44 + kChartHeight))
             return;
         m_page.advance(m_page.drawText(PageWriter::font(12, true), QStringLiteral("Ladder"), 0,
                                        m_page.width()));
@@ -174,10 +177,10 @@ public:
         m_page.advance(kChartHeight + 8);
         for (int i = 0; i < ladder.rungs.size(); ++i) {
             const analysis::LadderRung &rung = ladder.rungs.at(i);
-            QString line =
-                QStringLiteral("%1%2: mean %3 fps (%4), %5")
-                    .arg(rung.value)
-                    .arg(unit, fixed(rung.stats.mean), range(rung.meanCi95), names.at(rung.id));
+            QString line = QStringLiteral("%1 %2: mean %3 fps (%4), %5")
+                               .arg(rung.value)
+                               .arg(m_axis.unit, fixed(rung.stats.mean), range(rung.meanCi95),
+                                    names.at(rung.id));
             if (i > 0) {
                 const analysis::LadderStep &step = ladder.steps.at(i - 1);
                 line += QStringLiteral("; step %1%2 fps%3")

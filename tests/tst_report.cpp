@@ -99,7 +99,7 @@ private slots:
         QVERIFY2(text.contains("Quorvel report"), qPrintable(text));
         QVERIFY(text.contains("ladder.csv"));
         QVERIFY(text.contains("Radar string"));
-        QVERIFY(text.contains("bench, 5 mph wind"));
+        QVERIFY(text.contains("Notes: bench, 5 mph wind."));
         // Shot 6 out (misread): 9 shots; shot 3 then flagged, kept.
         QVERIFY(text.contains("Shot 6 (2011.0 fps) left out of the figures: misread."));
         QVERIFY(text.contains("Shot 3 (4399.0 fps) flagged"));
@@ -108,7 +108,8 @@ private slots:
         QVERIFY2(text.contains("2768.0 – 2772.0"), qPrintable(text));
         QVERIFY(text.contains("Ladder"));
         QVERIFY(text.contains("Charge (gr)"));
-        QVERIFY(text.contains("step +2.0 fps, flat"));
+        QVERIFY(text.contains("24 gr: mean 2772.0 fps (2770.0 – 2774.0), ladder.csv, string 3; "
+                              "step +2.0 fps, flat"));
         QVERIFY(text.contains("step +28.0 fps"));
         // The bow file: its figures.
         QVERIFY(text.contains("Peak draw weight: 70.00 lb"));
