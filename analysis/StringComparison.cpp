@@ -1,5 +1,9 @@
 #include "analysis/StringComparison.h"
 
+// A quantile that cannot be computed is NaN, which the figures turn into
+// none, rather than an exception that would end the program.
+#define BOOST_MATH_DOMAIN_ERROR_POLICY ignore_error
+#define BOOST_MATH_OVERFLOW_ERROR_POLICY ignore_error
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
@@ -19,9 +23,11 @@ void compareMeans(const StringStatistics &a, const StringStatistics &b, StringCo
     const double va = *a.sd * *a.sd / a.n;
     const double vb = *b.sd * *b.sd / b.n;
     const double se = std::sqrt(va + vb);
-    if (!(se > 0.0))
-        return;
     const double df = (va + vb) * (va + vb) / (va * va / (a.n - 1) + vb * vb / (b.n - 1));
+    // Velocities too large to square (no chronograph's) give no interval
+    // rather than a distribution of no degrees of freedom.
+    if (!(se > 0.0) || !std::isfinite(se) || !std::isfinite(df) || !(df > 0.0))
+        return;
     const boost::math::students_t_distribution<double> t(df);
     const double half = boost::math::quantile(t, 0.975) * se;
     result.meanDiffCi95 = Interval{result.meanDiff - half, result.meanDiff + half};
@@ -31,9 +37,9 @@ void compareMeans(const StringStatistics &a, const StringStatistics &b, StringCo
 
 void compareSds(const StringStatistics &a, const StringStatistics &b, StringComparison &result)
 {
-    if (!(*a.sd > 0.0))
-        return;
     const double f = (*b.sd * *b.sd) / (*a.sd * *a.sd);
+    if (!(*a.sd > 0.0) || !std::isfinite(f))
+        return;
     result.sdRatio = std::sqrt(f);
     const boost::math::fisher_f_distribution<double> dist(b.n - 1, a.n - 1);
     result.sdRatioCi95 = Interval{std::sqrt(f / boost::math::quantile(dist, 0.975)),

@@ -1,5 +1,9 @@
 #include "analysis/Uncertainty.h"
 
+// A quantile that cannot be computed is NaN, which the figures turn into
+// none, rather than an exception that would end the program.
+#define BOOST_MATH_DOMAIN_ERROR_POLICY ignore_error
+#define BOOST_MATH_OVERFLOW_ERROR_POLICY ignore_error
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
@@ -31,13 +35,15 @@ std::optional<Interval> meanInterval95(const QList<double> &velocities)
     if (stats.n < 2)
         return std::nullopt;
     const double half = tQuantile(0.975, stats.n - 1) * *stats.sd / std::sqrt(double(stats.n));
+    if (!std::isfinite(half) || !std::isfinite(*stats.mean))
+        return std::nullopt;
     return Interval{*stats.mean - half, *stats.mean + half};
 }
 
 std::optional<Interval> sdInterval95(const QList<double> &velocities)
 {
     const StringStatistics stats = stringStatistics(velocities);
-    if (stats.n < 2 || !(*stats.sd > 0.0))
+    if (stats.n < 2 || !(*stats.sd > 0.0) || !std::isfinite(*stats.sd))
         return std::nullopt;
     const double df = stats.n - 1;
     return Interval{*stats.sd * std::sqrt(df / chiSquaredQuantile(0.975, df)),
@@ -61,7 +67,7 @@ QList<int> grubbsOutliers(const QList<double> &velocities)
         for (int i : remaining)
             values.append(velocities.at(i));
         const StringStatistics stats = stringStatistics(values);
-        if (!(*stats.sd > 0.0))
+        if (!(*stats.sd > 0.0) || !std::isfinite(*stats.sd))
             break;
         int farthest = 0;
         for (int k = 1; k < values.size(); ++k) {

@@ -213,6 +213,8 @@ void CAnalysisWnd::CreateControls()
     connect(m_ctlSaveChart, &QPushButton::clicked, this, &CAnalysisWnd::OnSaveChart);
     bar->addWidget(m_ctlExportTable);
     bar->addWidget(m_ctlSaveChart);
+    m_ctlCompare = CreateCompareButton(central);
+    bar->insertWidget(1, m_ctlCompare);
     layout->addLayout(bar);
 
     m_ctlViews = new QTabWidget(central);
@@ -272,6 +274,10 @@ void CAnalysisWnd::CreateControls()
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
+    // Two strings are selected to be compared.
+    m_ctlShotTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_ctlShotTable, &QTableWidget::itemSelectionChanged, this,
+            [this] { m_ctlCompare->setEnabled(SelectedShotRows().size() == 2); });
     setCentralWidget(central);
 }
 

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <optional>
 
+class CCompareDialog;
 class QChartView;
 class QComboBox;
 class QPlainTextEdit;
@@ -59,6 +60,10 @@ public:
     // the path ends in ".svg".
     bool ExportTable(View view, const QString &path) const;
     bool SaveChart(View view, const QString &path) const;
+
+    // Compares the two strings selected in the shot table (the second
+    // against the first) in a window of its own; null unless two are.
+    CCompareDialog *CompareSelected();
 
     QTableWidget *Table(View view) const;
     QChartView *ChartView(View view) const;
@@ -104,6 +109,9 @@ private:
     };
 
     void CreateControls();
+    // AnalysisWndCompare.cpp: the comparison of two selected strings.
+    QPushButton *CreateCompareButton(QWidget *parent);
+    QList<int> SelectedShotRows() const;
     QWidget *CreateHistoryPage();
     QStringList SelectedHistory() const;
     void OnHistorySelectionChanged();
@@ -142,5 +150,6 @@ private:
     QPushButton *m_ctlHistoryDelete = nullptr;
     QPushButton *m_ctlExportTable = nullptr;
     QPushButton *m_ctlSaveChart = nullptr;
+    QPushButton *m_ctlCompare = nullptr;
     bool m_bFilling = false;
 };

@@ -64,7 +64,9 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
-QJsonObject stringObject(const StringNotes &notes)
+} // namespace
+
+QJsonObject notesToJson(const StringNotes &notes)
 {
     QJsonObject object;
     if (!notes.label.isEmpty())
@@ -83,7 +85,7 @@ QJsonObject stringObject(const StringNotes &notes)
     return object;
 }
 
-StringNotes stringNotes(const QJsonObject &object)
+StringNotes notesFromJson(const QJsonObject &object)
 {
     StringNotes notes;
     notes.label = object.value(QStringLiteral("label")).toString();
@@ -101,7 +103,33 @@ StringNotes stringNotes(const QJsonObject &object)
     return notes;
 }
 
-} // namespace
+NotebookContent parseNotebook(const QByteArray &content)
+{
+    NotebookContent result;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError) {
+        result.problem = error.errorString() + QStringLiteral(" at byte %1").arg(error.offset);
+        return result;
+    }
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != kFormat) {
+        result.problem = QStringLiteral("it is not a Quorvel notebook");
+        return result;
+    }
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toDouble() < 1 ||
+        version.toDouble() != double(version.toInt())) {
+        result.problem = QStringLiteral("it states no version");
+        return result;
+    }
+    if (version.toInt() > Notebook::kVersion) {
+        result.newerVersion = version.toInt();
+        return result;
+    }
+    result.root = root;
+    return result;
+}
 
 bool StringNotes::isEmpty() const
 {
@@ -153,28 +181,20 @@ void Notebook::load()
                         .arg(m_path, file.errorString());
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return setAside(error.errorString() + QStringLiteral(" at byte %1").arg(error.offset));
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != kFormat)
-        return setAside(QStringLiteral("it is not a Quorvel notebook"));
-    const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() < 1 ||
-        version.toDouble() != double(version.toInt()))
-        return setAside(QStringLiteral("it states no version"));
-    if (version.toInt() > kVersion) {
+    const NotebookContent content = parseNotebook(file.readAll());
+    if (!content.problem.isEmpty())
+        return setAside(content.problem);
+    if (content.newerVersion) {
         m_state = State::Refused;
         m_message = QStringLiteral("The notebook %1 was written by a newer Quorvel (version %2; "
                                    "this one reads version %3). It is left as it is; notes and "
                                    "exclusions made now are not kept.")
                         .arg(m_path)
-                        .arg(version.toInt())
+                        .arg(content.newerVersion)
                         .arg(kVersion);
         return;
     }
-    m_root = root;
+    m_root = content.root;
     m_state = State::Read;
 }
 
@@ -207,7 +227,7 @@ StringNotes Notebook::notes(const QString &key, int string) const
                                     .toObject()
                                     .value(QStringLiteral("strings"))
                                     .toObject();
-    return stringNotes(strings.value(QString::number(string)).toObject());
+    return notesFromJson(strings.value(QString::number(string)).toObject());
 }
 
 void Notebook::setNotes(const QString &key, int string, const StringNotes &notes,
@@ -219,7 +239,7 @@ void Notebook::setNotes(const QString &key, int string, const StringNotes &notes
     if (notes.isEmpty())
         strings.remove(QString::number(string));
     else
-        strings.insert(QString::number(string), stringObject(notes));
+        strings.insert(QString::number(string), notesToJson(notes));
     if (strings.isEmpty()) {
         files.remove(key);
     } else {

@@ -44,6 +44,19 @@ struct LadderAxis {
     QString unit;
 };
 
+// A notebook file's bytes read: its content, or why it cannot be used.
+struct NotebookContent {
+    QJsonObject root;     // when readable
+    QString problem;      // why it is unreadable; empty when readable or newer
+    int newerVersion = 0; // the version it states, when newer than this one reads
+    bool isReadable() const { return problem.isEmpty() && newerVersion == 0; }
+};
+NotebookContent parseNotebook(const QByteArray &content);
+
+// A string's entry in the notebook and back.
+StringNotes notesFromJson(const QJsonObject &object);
+QJsonObject notesToJson(const StringNotes &notes);
+
 // The notebook beside the archive: $XDG_DATA_HOME/quorvel/notebook.json.
 QString notebookPath();
 // The key of a file: the SHA-256 of its content, in hex.

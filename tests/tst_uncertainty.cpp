@@ -240,6 +240,19 @@ private slots:
         QVERIFY(!flat->meanDiffCi95 && !flat->pMean && !flat->sdRatio);
     }
 
+    // Numbers no chronograph gives, but a file can hold: no figure is made
+    // up and nothing throws.
+    void hugeValuesGiveNoIntervals()
+    {
+        const QList<double> huge = {1e308, -1e308, 5};
+        QVERIFY(!meanInterval95(huge));
+        QVERIFY(!sdInterval95(huge));
+        QVERIFY(grubbsOutliers(huge).isEmpty());
+        const std::optional<StringComparison> c = compareStrings(huge, huge);
+        QVERIFY(c);
+        QVERIFY(!c->meanDiffCi95 && !c->pMean && !c->sdRatio);
+    }
+
     void sentence_data()
     {
         QTest::addColumn<QList<double>>("second");
