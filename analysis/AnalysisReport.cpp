@@ -4,6 +4,7 @@
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
 #include "analysis/ShotStatistics.h"
+#include "analysis/Uncertainty.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -59,10 +60,37 @@ QString fixed(std::optional<double> value, int decimals)
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
-// The figures of one string, the same for every kind of file.
-JsonObject stringFigures(int number, const QList<double> &velocities, const ProjectileInput &input)
+QString intervalJson(const std::optional<Interval> &interval)
 {
-    const StringStatistics stats = stringStatistics(velocities);
+    return interval ? QStringLiteral("[%1, %2]")
+                          .arg(exactNumber(interval->low), exactNumber(interval->high))
+                    : QStringLiteral("null");
+}
+
+QString shotNumbersJson(const QList<int> &shots)
+{
+    QStringList numbers;
+    for (int shot : shots)
+        numbers.append(QString::number(shot));
+    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// How sure the string's figures are, and which shots stand out or are out.
+void addUncertainty(JsonObject &object, const StringFigures &figures)
+{
+    object.add("mean_ci95", intervalJson(figures.meanCi95));
+    object.add("sd_ci95", intervalJson(figures.sdCi95));
+    object.add("outliers", shotNumbersJson(figures.outliers));
+    object.add("excluded", shotNumbersJson(figures.excluded));
+}
+
+// The figures of one string, the same for every kind of file: those of the
+// shots kept, with their intervals and the flagged and excluded shots.
+JsonObject stringJson(int number, const QList<double> &velocities, const QList<int> &excluded,
+                      const ProjectileInput &input)
+{
+    const StringFigures figures = stringFigures(velocities, excluded);
+    const StringStatistics &stats = figures.stats;
     JsonObject object;
     object.add("string", number);
     object.add("n", stats.n);
@@ -71,6 +99,7 @@ JsonObject stringFigures(int number, const QList<double> &velocities, const Proj
     object.add("es", stats.es);
     object.add("min", stats.min);
     object.add("max", stats.max);
+    addUncertainty(object, figures);
     if (input.grains) {
         const double grains = *input.grains;
         auto of = [&](double (*f)(double, double)) {
@@ -137,7 +166,7 @@ QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
     QStringList strings;
     for (const ShotString &string : file.strings)
         strings.append(
-            stringFigures(string.number, string.velocities, input).text(QStringLiteral("    ")));
+            stringJson(string.number, string.velocities, {}, input).text(QStringLiteral("    ")));
     return shotsJson(strings);
 }
 
@@ -152,9 +181,10 @@ QString statedJson(const std::optional<StatedFps> &stated)
     return object.text(QStringLiteral("      "));
 }
 
-QString reportedStringJson(const ReportedString &string, const ProjectileInput &input)
+QString reportedStringJson(const ReportedString &string, const QList<int> &excluded,
+                           const ProjectileInput &input)
 {
-    JsonObject object = stringFigures(string.number, string.velocities, input);
+    JsonObject object = stringJson(string.number, string.velocities, excluded, input);
     object.add("label", string.label ? jsonString(*string.label) : QStringLiteral("null"));
     QStringList velocities;
     velocities.reserve(string.velocities.size());
@@ -203,9 +233,43 @@ QString shotsTableHead(const ProjectileInput &input, bool labels)
     return head;
 }
 
-QString shotsTableLine(int number, const QList<double> &velocities, const ProjectileInput &input)
+// Below the table: per string the intervals, the flagged and the excluded
+// shots, where it has any.
+QStringList uncertaintyLines(int string, const StringFigures &figures)
 {
-    const StringStatistics stats = stringStatistics(velocities);
+    auto range = [](const std::optional<Interval> &interval) {
+        return QStringLiteral("%1 to %2").arg(fixed(interval->low, 1), fixed(interval->high, 1));
+    };
+    auto shots = [](const QList<int> &numbers) {
+        QStringList texts;
+        for (int shot : numbers)
+            texts.append(QString::number(shot));
+        return texts.join(QStringLiteral(", "));
+    };
+    QStringList lines;
+    if (figures.meanCi95) {
+        QString line = QStringLiteral("String %1: 95 % interval of the mean %2 fps")
+                           .arg(string)
+                           .arg(range(figures.meanCi95));
+        if (figures.sdCi95)
+            line += QStringLiteral(", of the SD %1 fps").arg(range(figures.sdCi95));
+        lines.append(line);
+    }
+    if (!figures.outliers.isEmpty())
+        lines.append(QStringLiteral("String %1: outliers by Grubbs' test (5 %), kept in the "
+                                    "figures: shot %2")
+                         .arg(string)
+                         .arg(shots(figures.outliers)));
+    if (!figures.excluded.isEmpty())
+        lines.append(QStringLiteral("String %1: left out of the figures: shot %2")
+                         .arg(string)
+                         .arg(shots(figures.excluded)));
+    return lines;
+}
+
+QString shotsTableLine(int number, const StringFigures &figures, const ProjectileInput &input)
+{
+    const StringStatistics &stats = figures.stats;
     QString line = QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
                        .arg(number, 6)
                        .arg(stats.n, 5)
@@ -232,10 +296,16 @@ QString projectileLine(const ProjectileInput &input)
 QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
 {
     QStringList lines(shotsTableHead(input, false));
-    for (const ShotString &string : file.strings)
-        lines.append(shotsTableLine(string.number, string.velocities, input));
+    QStringList notes;
+    for (const ShotString &string : file.strings) {
+        const StringFigures figures = stringFigures(string.velocities);
+        lines.append(shotsTableLine(string.number, figures, input));
+        notes += uncertaintyLines(string.number, figures);
+    }
     if (input.grains)
         lines.append(projectileLine(input));
+    if (!notes.isEmpty())
+        lines += QStringList{QString()} + notes;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -354,6 +424,18 @@ QString exactNumber(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString comparisonJson(const StringComparison &comparison)
+{
+    JsonObject object;
+    object.add("mean_diff", comparison.meanDiff);
+    object.add("mean_diff_ci95", intervalJson(comparison.meanDiffCi95));
+    object.add("p_mean", comparison.pMean);
+    object.add("sd_ratio", comparison.sdRatio);
+    object.add("sd_ratio_ci95", intervalJson(comparison.sdRatioCi95));
+    object.add("p_sd", comparison.pSd);
+    return object.text();
+}
+
 QString analysisJson(const DownloadCsv &file, const ProjectileInput &input)
 {
     return file.kind == CsvKind::Shots ? shotsJson(file, input) : bfmJson(file.curve, input);
@@ -364,27 +446,31 @@ QString analysisTable(const DownloadCsv &file, const ProjectileInput &input)
     return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file.curve, input);
 }
 
-QString reportJson(const ReportedFile &file, const ProjectileInput &input)
+QString reportJson(const ReportedFile &file, const ProjectileInput &input,
+                   const ExcludedShots &excluded)
 {
     if (file.kind == CsvKind::Bfm)
         return bfmJson(file.curve, input, file.format);
     QStringList strings;
-    for (const ReportedString &string : file.strings)
-        strings.append(reportedStringJson(string, input));
+    for (int position = 1; position <= file.strings.size(); ++position)
+        strings.append(
+            reportedStringJson(file.strings.at(position - 1), excluded.value(position), input));
     return shotsJson(strings, file.format);
 }
 
-QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input)
+QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input,
+                   const ExcludedShots &excluded)
 {
     if (files.size() == 1)
-        return reportJson(files.first(), input);
+        return reportJson(files.first(), input, excluded);
     QStringList objects;
     for (const ReportedFile &file : files)
-        objects.append(reportJson(file, input));
+        objects.append(reportJson(file, input, excluded));
     return jsonArray(objects, QString());
 }
 
-QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input)
+QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input,
+                    const ExcludedShots &excluded)
 {
     QStringList parts;
     for (const ReportedFile &file : files) {
@@ -393,17 +479,24 @@ QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &inp
             lines.append(bfmTable(file.curve, input));
         } else {
             lines.append(shotsTableHead(input, true));
-            for (const ReportedString &string : file.strings) {
-                QString line = shotsTableLine(string.number, string.velocities, input);
+            QStringList uncertainty;
+            for (int position = 1; position <= file.strings.size(); ++position) {
+                const ReportedString &string = file.strings.at(position - 1);
+                const StringFigures figures =
+                    stringFigures(string.velocities, excluded.value(position));
+                QString line = shotsTableLine(string.number, figures, input);
                 if (string.label)
                     line += QStringLiteral("  ") + *string.label;
                 lines.append(line);
                 const QString notes = reportedNotes(string);
                 if (!notes.isEmpty())
                     lines.append(notes);
+                uncertainty += uncertaintyLines(string.number, figures);
             }
             if (input.grains)
                 lines.append(projectileLine(input));
+            if (!uncertainty.isEmpty())
+                lines += QStringList{QString()} + uncertainty;
         }
         parts.append(lines.join(QLatin1Char('\n')));
     }

@@ -5,9 +5,11 @@
 // own units.
 
 #include "analysis/DownloadCsv.h"
+#include "analysis/StringComparison.h"
 #include "analysis/VirtualMass.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,8 +26,15 @@ struct ProjectileInput {
     std::optional<double> predictGrains;
 };
 
+// Shots taken out of a string's figures: by the string's 1-based position in
+// the file, its shot numbers (1-based, in the file's order).
+using ExcludedShots = QMap<int, QList<int>>;
+
 // Shots: {"kind": "shots", "strings": [{"string", "n", "mean", "sd", "es",
-// "min", "max"[, "ke_ftlb", "momentum", "power_factor"]}, ...]}.
+// "min", "max", "mean_ci95", "sd_ci95", "outliers", "excluded"[, "ke_ftlb",
+// "momentum", "power_factor"]}, ...]}: the figures of the shots kept, the 95 %
+// intervals as [low, high] or null, the flagged and the excluded shots as
+// shot numbers.
 // Bow force: {"kind": "bfm", "samples", "peak_lb", "peak_in", "full_draw_in",
 // "holding_lb", "letoff_pct", "stored_energy_ftlb", "se_per_lb"[,
 // "arrow_ke_ftlb", "dynamic_efficiency_pct"], "storage_factor",
@@ -75,13 +84,21 @@ QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &in
 // The object of analysisJson with "format" first and per string also
 // "label", "velocities", "skipped" and "stated" ({"mean", "sd", "es"} or
 // null); several files as an array of those objects in their order.
-QString reportJson(const ReportedFile &file, const ProjectileInput &input);
-QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input);
+QString reportJson(const ReportedFile &file, const ProjectileInput &input,
+                   const ExcludedShots &excluded = {});
+QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input,
+                   const ExcludedShots &excluded = {});
 // The table of analysisTable under a line with the file's name and format;
 // per string also its label, and a line with what the file stated, the
 // readings without a shot and the reader's remarks. Files apart by a blank
 // line.
-QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input);
+QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input,
+                    const ExcludedShots &excluded = {});
+
+// {"mean_diff", "mean_diff_ci95", "p_mean", "sd_ratio", "sd_ratio_ci95",
+// "p_sd"}, the second string against the first, unrounded; what is not
+// defined is null.
+QString comparisonJson(const StringComparison &comparison);
 
 // A number with the shortest text that reads back as the same double.
 QString exactNumber(double value);

@@ -212,6 +212,9 @@ void CAnalysisWnd::CreateControls()
     bar->addWidget(new QLabel(QStringLiteral("&Units:"), central));
     m_ctlUnits = new QComboBox(central);
     m_ctlUnits->setObjectName(QStringLiteral("units"));
+    // Narrower than its longest choice, so that the window fits a small screen.
+    m_ctlUnits->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_ctlUnits->setMinimumContentsLength(24);
     m_ctlUnits->addItem(QStringLiteral("As the unit gives them (fps, lb, in, grains, ft·lb)"));
     m_ctlUnits->addItem(QStringLiteral("Metric (m/s, kg, cm, g, J)"));
     static_cast<QLabel *>(bar->itemAt(bar->count() - 1)->widget())->setBuddy(m_ctlUnits);
@@ -232,6 +235,8 @@ void CAnalysisWnd::CreateControls()
     bar->addWidget(m_ctlRemove);
     bar->addWidget(m_ctlExportTable);
     bar->addWidget(m_ctlSaveChart);
+    m_ctlCompare = CreateCompareButton(central);
+    bar->insertWidget(1, m_ctlCompare);
     layout->addLayout(bar);
 
     m_ctlViews = new QTabWidget(central);
@@ -302,6 +307,10 @@ void CAnalysisWnd::CreateControls()
     SetUpRowRemoval(BowView);
     SetUpNumberCells(m_ctlShotTable, {ShotGrains});
     SetUpNumberCells(m_ctlBowTable, {BowGrains, BowSpeed});
+    // Two strings are selected to be compared.
+    m_ctlShotTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_ctlShotTable, &QTableWidget::itemSelectionChanged, this,
+            [this] { m_ctlCompare->setEnabled(SelectedShotRows().size() == 2); });
     setCentralWidget(central);
 }
 

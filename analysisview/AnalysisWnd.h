@@ -25,6 +25,7 @@
 #include <optional>
 
 class CChartArea;
+class CCompareDialog;
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -77,6 +78,10 @@ public:
     // the path ends in ".svg".
     bool ExportTable(View view, const QString &path) const;
     bool SaveChart(View view, const QString &path) const;
+
+    // Compares the two strings selected in the shot table (the second
+    // against the first) in a window of its own; null unless two are.
+    CCompareDialog *CompareSelected();
 
     QTableWidget *Table(View view) const;
     QChartView *ChartView(View view) const;
@@ -150,6 +155,9 @@ private:
     void TellWritten(const QString &path, bool written);
     void AddShotStrings(const QString &path, const QString &name,
                         const importers::ImportedFile &file);
+    // AnalysisWndCompare.cpp: the comparison of two selected strings.
+    QPushButton *CreateCompareButton(QWidget *parent);
+    QList<int> SelectedShotRows() const;
     QWidget *CreateHistoryPage();
     QStringList SelectedHistory() const;
     void OnHistorySelectionChanged();
@@ -201,6 +209,7 @@ private:
     QCheckBox *m_ctlBowNormalised = nullptr;
     analysisview::BowChartOptions m_bowChart;
     int m_bowDesignColumn = 0; // the first column of the bow design figures
+    QPushButton *m_ctlCompare = nullptr;
     bool m_bFilling = false;
     // Set when the window is hidden: the file being read is not read further.
     std::atomic_bool m_readsCancelled{false};

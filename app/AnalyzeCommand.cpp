@@ -16,7 +16,7 @@ namespace
 {
 
 const char kAnalyzeUsage[] =
-    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--json]\n"
+    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--json]\n"
     "       Quorvel analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]\n"
     "\n"
     "Prints the figures of shot CSV files and bow force CSV files that a download\n"
@@ -32,7 +32,13 @@ const char kAnalyzeUsage[] =
     "A bow's storage factor and hysteresis come with every bow force file. --arrow,\n"
     "given for two or more arrows shot from the bow, fits the limbs' virtual mass\n"
     "and gives each arrow's dynamic efficiency; --predict then gives the speed of\n"
-    "an arrow of that weight. One --arrow is the same as --grains with --fps.\n";
+    "an arrow of that weight. One --arrow is the same as --grains with --fps.\n"
+    "\n"
+    "Every string also gets the 95 % intervals of its mean and SD and the shots that\n"
+    "Grubbs' test (two-sided, 5 %, repeated) flags as outliers; they stay in the\n"
+    "figures. --exclude S:N takes shot N of string S (both counted from 1 in the\n"
+    "file's order) out of the string's figures; it can be given more than once,\n"
+    "for one file.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -98,12 +104,43 @@ QString arrowsProblem(const importers::ImportedFile &file, const analysis::Proje
     return QString();
 }
 
+// "S:N", both counted from 1.
+bool shotReference(const QString &text, int &string, int &shot)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool stringOk = false, shotOk = false;
+    if (parts.size() == 2) {
+        string = parts.at(0).toInt(&stringOk);
+        shot = parts.at(1).toInt(&shotOk);
+    }
+    return stringOk && shotOk && string >= 1 && shot >= 1;
+}
+
+// Every excluded shot must be one the file holds.
+QString missingShot(const analysis::ReportedFile &file, const analysis::ExcludedShots &excluded)
+{
+    for (auto it = excluded.cbegin(); it != excluded.cend(); ++it) {
+        if (file.kind != analysis::CsvKind::Shots || it.key() > file.strings.size())
+            return QStringLiteral("the file has no string %1").arg(it.key());
+        const qsizetype shots = file.strings.at(it.key() - 1).velocities.size();
+        for (int shot : it.value()) {
+            if (shot > shots)
+                return QStringLiteral("string %1 has no shot %2 (it has %3)")
+                    .arg(it.key())
+                    .arg(shot)
+                    .arg(shots);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 int analyze(const QStringList &arguments)
 {
     QStringList paths;
     analysis::ProjectileInput input;
+    analysis::ExcludedShots excluded;
     bool json = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
@@ -124,6 +161,12 @@ int analyze(const QStringList &arguments)
                         "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)"),
                     true);
             input.arrows.append(*arrow);
+        } else if (argument == QLatin1String("--exclude")) {
+            int string = 0, shot = 0;
+            if (i + 1 >= arguments.size() || !shotReference(arguments.at(i + 1), string, shot))
+                return refuse(QStringLiteral("--exclude needs STRING:SHOT, both from 1"), true);
+            ++i;
+            excluded[string].append(shot);
         } else if (argument == QLatin1String("--predict")) {
             double value = 0.0;
             if (i + 1 >= arguments.size() || !positiveNumber(arguments.at(i + 1), value))
@@ -139,6 +182,8 @@ int analyze(const QStringList &arguments)
     }
     if (paths.isEmpty())
         return refuse(QStringLiteral("analyze needs a file"), true);
+    if (!excluded.isEmpty() && paths.size() > 1)
+        return refuse(QStringLiteral("--exclude names the strings of one file"), true);
     if (!input.arrows.isEmpty() && (input.grains || input.fps))
         return refuse(QStringLiteral("--arrow takes the place of --grains and --fps"), true);
     if (input.arrows.size() == 1) {
@@ -175,6 +220,9 @@ int analyze(const QStringList &arguments)
     }
     if (!problems.isEmpty())
         return refuse(problems.join(QStringLiteral("\nQuorvel: ")), false);
+    if (const QString problem = files.isEmpty() ? QString() : missingShot(files.first(), excluded);
+        !problem.isEmpty())
+        return refuse(QStringLiteral("%1: --exclude: %2").arg(paths.first(), problem), false);
 
     // A figure that cannot be real: the table says so in its place; the JSON
     // has null there, and the reason goes to standard error.
@@ -184,7 +232,8 @@ int analyze(const QStringList &arguments)
                 print(stderr, QStringLiteral("Quorvel: ") + problem);
     }
 
-    print(stdout, json ? analysis::reportJson(files, input) : analysis::reportTable(files, input));
+    print(stdout, json ? analysis::reportJson(files, input, excluded)
+                       : analysis::reportTable(files, input, excluded));
     return Complete;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/AnalyzeCommand.h"
+#include "app/CompareCommand.h"
 #include "app/ConsoleHost.h"
 #include "app/DownloadArchiving.h"
 #include "app/HistoryCommand.h"
@@ -294,15 +295,22 @@ constexpr Command kCommands[] = {
      "--port, --csv, --overwrite, --fast\tas for shots\n"
      "--debug-data\tadds the unit's raw words to the report\n"},
     {"ports", listPortsCommand, "ports", "prints the serial ports the window would list", ""},
-    {"analyze", analyze, "analyze FILE... [--grains N] [--fps V] [--json]",
+    {"analyze", analyze, "analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--json]",
      "prints the figures of downloads' CSV files and other chronographs' files",
      "--grains N\tprojectile or arrow weight: energy, momentum, power factor\n"
      "--fps V\ta bow's arrow speed: arrow energy, dynamic efficiency\n"
+     "--exclude S:N\ttakes shot N of string S out of its figures (repeatable)\n"
      "--json\tone JSON object per file, the numbers unrounded\n"},
     {"analyze", analyze, "analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]",
      "fits a bow's virtual mass from two or more arrows",
      "--arrow G:F\tan arrow of G grains shot at F fps (repeat for each arrow)\n"
      "--predict G\tthe speed of an arrow of G grains from the fit\n"},
+    {"compare", compare, "compare A[:S] B[:S] [--json]",
+     "compares string S (default 1) of file A with string S of file B",
+     "--json\tone JSON object, the numbers unrounded\n"},
+    {"report", nullptr, "report FILE... -o OUT.pdf|OUT.png",
+     "writes a printable report of the files' strings and curves",
+     "-o OUT\ta PDF file, or the first page as a PNG image\n"},
     {"history", history, "history [--json]", "lists the downloads in the archive, newest first",
      "--json\ta JSON array, one object per download\n"},
     {"reprocess", reprocess, "reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]",

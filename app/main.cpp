@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ReportModule.h"
 #include "app/WindowModule.h"
 #include "app/WindowModulePath.h"
 #include "platform/Interruption.h"
@@ -22,12 +23,12 @@ void quietQtDiagnostics(QtMsgType type, const QMessageLogContext &, const QStrin
     if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("QUORVEL_DEBUG"))
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
-// The window module's entry point: the module next to the program file (a
+// An entry point of the window module: the module next to the program file (a
 // build tree), else the installed one; only from where the program file is
 // or, when that cannot be read, from where the build installs it. Null, with
 // the reasons printed, when none loads. RTLD_NOW: a symbol missing from the
 // program shows here and not in the middle of a download.
-QuorvelWindowMain loadWindowModule()
+QuorvelWindowMain loadWindowModule(const char *entryName)
 {
     std::string unknownProgram;
     const std::string program = windowmodule::programFile(&unknownProgram);
@@ -36,11 +37,11 @@ QuorvelWindowMain loadWindowModule()
         program, QUORVEL_WINDOW_MODULE, QUORVEL_MODULE_FROM_PROGRAM, QUORVEL_INSTALLED_MODULE);
     for (const std::string &path : candidates) {
         if (void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void *entry = ::dlsym(module, QUORVEL_WINDOW_ENTRY))
+            if (void *entry = ::dlsym(module, entryName))
                 return reinterpret_cast<QuorvelWindowMain>(entry);
         }
         const char *reason = ::dlerror();
-        reasons += "\n  " + (reason ? std::string(reason) : path + ": no " QUORVEL_WINDOW_ENTRY);
+        reasons += "\n  " + (reason ? std::string(reason) : path + ": no " + entryName);
     }
     if (candidates.empty())
         reasons += "\n  the program's own folder is unknown and no module path is built in";
@@ -59,6 +60,13 @@ int main(int argc, char *argv[])
     // the kernel's default 50 us of slack on every sleep would add up.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
 
+    // The report draws with Qt's painter, which only the window module holds.
+    if (isReportRequest(argc, argv)) {
+        qInstallMessageHandler(quietQtDiagnostics);
+        const QuorvelWindowMain reportMain = loadWindowModule(QUORVEL_REPORT_ENTRY);
+        return reportMain ? reportMain(argc, argv) : EXIT_FAILURE;
+    }
+
     // The command line needs no display and makes no window: it runs on a
     // core application, without the window system, fonts or widgets.
     if (commandline::isCommandLineRequest(argc, argv)) {
@@ -72,6 +80,6 @@ int main(int argc, char *argv[])
     }
 
     // The window lives in a module of its own, loaded only now.
-    const QuorvelWindowMain windowMain = loadWindowModule();
+    const QuorvelWindowMain windowMain = loadWindowModule(QUORVEL_WINDOW_ENTRY);
     return windowMain ? windowMain(argc, argv) : EXIT_FAILURE;
 }

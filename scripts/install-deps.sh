@@ -12,14 +12,17 @@ packages=(
   # Qt Charts' CMake package looks for Qt6OpenGL, a Recommends of qt6-base-dev
   libqt6opengl6-dev
   libglib2.0-dev libxlsxwriter-dev libminizip-dev
+  # the quantiles of t, chi-square and F behind the intervals and tests
+  # (Boost.Math, header-only)
+  libboost-math-dev
   # run: the MIME database through which GIO finds the default text editor
   # and spreadsheet, a font (Qt's xcb and offscreen platform plugins come
   # with libqt6gui6, which qt6-base-dev brings)
   shared-mime-info fonts-dejavu-core
   # tests: the German and French locales, reading an .xlsx back; the desktop's
   # validators for the installed desktop entry and AppStream file, groff for
-  # the manual page
-  locales-all unzip desktop-file-utils appstream groff-base
+  # the manual page, pdftotext and pdftoppm to read a report back
+  locales-all unzip desktop-file-utils appstream groff-base poppler-utils
   # the Debian package (cpack -G DEB): dpkg-shlibdeps finds its dependencies,
   # CPack finds the programs to look at with file
   dpkg-dev file

@@ -549,7 +549,9 @@ private slots:
                              << QStringList{"--port", "--csv", "--debug-data", "--overwrite",
                                             "--fast"};
         QTest::newRow("ports") << "ports" << QStringList{};
-        QTest::newRow("analyze") << "analyze" << QStringList{"--grains", "--fps", "--json"};
+        QTest::newRow("analyze") << "analyze"
+                                 << QStringList{"--grains", "--fps", "--exclude", "--json"};
+        QTest::newRow("compare") << "compare" << QStringList{"--json"};
         QTest::newRow("history") << "history" << QStringList{"--json"};
         QTest::newRow("reprocess") << "reprocess" << QStringList{"--into", "--overwrite"};
     }

@@ -1,0 +1,95 @@
+#include "analysisview/CompareDialog.h"
+
+#include "analysis/Uncertainty.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace
+{
+
+using analysis::Quantity;
+
+class Figures
+{
+public:
+    explicit Figures(analysis::UnitSystem units) : m_units(units) {}
+    QString velocity(std::optional<double> fps) const
+    {
+        return fps ? QString::number(analysis::convert(Quantity::Velocity, *fps, m_units), 'f', 1)
+                   : QStringLiteral("–");
+    }
+    QString range(const std::optional<analysis::Interval> &fps) const
+    {
+        return fps ? QStringLiteral("%1 to %2").arg(velocity(fps->low), velocity(fps->high))
+                   : QStringLiteral("none");
+    }
+    QString unit() const { return analysis::unitName(Quantity::Velocity, m_units); }
+    double perFps() const { return analysis::convert(Quantity::Velocity, 1.0, m_units); }
+
+private:
+    analysis::UnitSystem m_units;
+};
+
+QString pValue(std::optional<double> p)
+{
+    return p ? QString::number(*p, 'g', 3) : QStringLiteral("–");
+}
+
+} // namespace
+
+CCompareDialog::CCompareDialog(const Side &first, const Side &second, analysis::UnitSystem units,
+                               QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Compare strings"));
+    const Figures show(units);
+    QStringList lines;
+    int index = 1;
+    for (const Side &side : {first, second}) {
+        const analysis::StringFigures figures = analysis::stringFigures(side.velocities);
+        lines.append(QStringLiteral("%1. %2: %3 shots, mean %4 %5 (95 %: %6), SD %7 %5 (95 %: %8)")
+                         .arg(index++)
+                         .arg(side.name)
+                         .arg(figures.stats.n)
+                         .arg(show.velocity(figures.stats.mean), show.unit(),
+                              show.range(figures.meanCi95), show.velocity(figures.stats.sd),
+                              show.range(figures.sdCi95)));
+    }
+    const std::optional<analysis::StringComparison> comparison =
+        analysis::compareStrings(first.velocities, second.velocities);
+    if (comparison) {
+        m_sentence = analysis::comparisonSentence(*comparison, show.unit(), show.perFps());
+        lines.append(QStringLiteral("Difference of means (2 − 1): %1 %2 (95 %: %3), p %4")
+                         .arg(show.velocity(comparison->meanDiff), show.unit(),
+                              show.range(comparison->meanDiffCi95), pValue(comparison->pMean)));
+        lines.append(QStringLiteral("Ratio of SDs (2 / 1): %1 (95 %: %2), p %3")
+                         .arg(comparison->sdRatio ? QString::number(*comparison->sdRatio, 'f', 2)
+                                                  : QStringLiteral("–"),
+                              comparison->sdRatioCi95
+                                  ? QStringLiteral("%1 to %2")
+                                        .arg(QString::number(comparison->sdRatioCi95->low, 'f', 2),
+                                             QString::number(comparison->sdRatioCi95->high, 'f', 2))
+                                  : QStringLiteral("none"),
+                              pValue(comparison->pSd)));
+    } else {
+        m_sentence = QStringLiteral("Each string needs 2 shots or more to be compared.");
+    }
+    m_text = lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + m_sentence;
+
+    auto *layout = new QVBoxLayout(this);
+    auto *figures = new QLabel(lines.join(QLatin1Char('\n')), this);
+    figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *sentence = new QLabel(m_sentence, this);
+    sentence->setWordWrap(true);
+    QFont bold = sentence->font();
+    bold.setBold(true);
+    sentence->setFont(bold);
+    sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(figures);
+    layout->addWidget(sentence);
+    layout->addWidget(buttons);
+}

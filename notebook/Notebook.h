@@ -1,0 +1,105 @@
+#pragma once
+
+// The notebook: what the user wrote about strings and which shots they took
+// out of the figures, with why. One JSON file beside the download archive
+// ($XDG_DATA_HOME/quorvel/notebook.json), so the notes belong to the user,
+// not to a folder. A string is known by the SHA-256 of its file's content
+// and its 1-based position in the file: the same file opened from anywhere,
+// or copied, shows the same notes; the raw file is never changed.
+//
+// It is written atomically (a temporary file, fsync, rename), so a program
+// killed while writing leaves the old notebook or the new one. A notebook
+// that cannot be read is set aside under another name and a new one begun,
+// with a message; one that a newer Quorvel wrote is left untouched and
+// nothing is saved over it.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace notebook
+{
+
+struct Exclusion {
+    int shot = 0;   // 1-based, in the string's own order
+    QString reason; // "misread", "flyer", "fouler" or the user's own words
+    bool operator==(const Exclusion &) const = default;
+};
+
+struct StringNotes {
+    QString label;
+    std::optional<double> ladderValue; // charge weight, seating depth, arrow weight
+    QString notes;
+    QList<Exclusion> excluded; // by shot, ascending
+    bool isEmpty() const;
+    QList<int> excludedShots() const;
+    QString reasonFor(int shot) const; // empty when the shot is kept
+    bool operator==(const StringNotes &) const = default;
+};
+
+// What a ladder's values are, chosen once: "Charge" in "gr".
+struct LadderAxis {
+    QString name;
+    QString unit;
+};
+
+// A notebook file's bytes read: its content, or why it cannot be used.
+struct NotebookContent {
+    QJsonObject root;     // when readable
+    QString problem;      // why it is unreadable; empty when readable or newer
+    int newerVersion = 0; // the version it states, when newer than this one reads
+    bool isReadable() const { return problem.isEmpty() && newerVersion == 0; }
+};
+NotebookContent parseNotebook(const QByteArray &content);
+
+// A string's entry in the notebook and back.
+StringNotes notesFromJson(const QJsonObject &object);
+QJsonObject notesToJson(const StringNotes &notes);
+
+// The notebook beside the archive: $XDG_DATA_HOME/quorvel/notebook.json.
+QString notebookPath();
+// The key of a file: the SHA-256 of its content, in hex.
+QString contentKey(const QByteArray &content);
+
+class Notebook
+{
+public:
+    enum class State {
+        New,      // no notebook yet; saving makes one
+        Read,     // read as it was
+        SetAside, // unreadable: moved aside, a new one begun (message says where)
+        Refused,  // a newer version, or not readable: kept untouched, never written
+    };
+    static constexpr int kVersion = 1;
+
+    explicit Notebook(const QString &path = notebookPath());
+
+    QString path() const { return m_path; }
+    State state() const { return m_state; }
+    // What the user must be told about the notebook; empty when nothing.
+    QString message() const { return m_message; }
+
+    StringNotes notes(const QString &key, int string) const;
+    // Empty notes remove the string's entry. fileName is remembered for
+    // people reading the notebook, not used to find anything.
+    void setNotes(const QString &key, int string, const StringNotes &notes,
+                  const QString &fileName = QString());
+    LadderAxis ladderAxis() const;
+    void setLadderAxis(const LadderAxis &axis);
+
+    // Writes the notebook atomically; false, with the reason, when it could
+    // not (a refused notebook is never written).
+    bool save(QString *error = nullptr);
+
+private:
+    void load();
+    void setAside(const QString &problem);
+
+    QString m_path;
+    State m_state = State::New;
+    QString m_message;
+    QJsonObject m_root; // kept whole, so members this version does not know survive
+};
+
+} // namespace notebook

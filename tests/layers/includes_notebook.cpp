@@ -1,0 +1,2 @@
+// Compiled for a layer below notebook/: must not build (see CMakeLists.txt).
+#include "notebook/Notebook.h"
