@@ -645,13 +645,15 @@ private slots:
         platform::setModalHost(&host);
         CAnalysisWnd window;
         window.show();
-        dropFiles(window,
-                  {sample("Shotview_i.csv"), sample("Shotview_a.csv"), sample("SR0087 Report.csv"),
-                   sample("magnetospeed-20190624.CSV"), sample("two-box-list.csv"),
-                   sample("SM_shotslog_Jan_26.csv"), fixture("demo-shots.csv")});
+        dropFiles(window, {sample("Shotview_i.csv"), sample("Shotview_a.csv"),
+                           sample("SR0087 Report.csv"), sample("magnetospeed-20190624.CSV"),
+                           sample("two-box-list.csv"), sample("SM_shotslog_Jan_26.csv"),
+                           fixture("demo-shots.csv"), sample("Shotview_i.xlsx"),
+                           sample("Shotview_a.xls"), sample("06-18-2024_15-47-11.fit")});
         platform::setModalHost(nullptr);
         QCOMPARE(host.boxes.size(), 0);
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 1 + 1 + 1 + 4 + 1 + 2 + 3);
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(),
+                 1 + 1 + 1 + 4 + 1 + 2 + 3 + 14 + 7 + 1);
         const auto shot = CAnalysisWnd::ShotView;
         QCOMPARE(cell(window, shot, 0, File),
                  QStringLiteral("Shotview_i.csv (Garmin Xero / ShotView CSV)"));
@@ -673,6 +675,18 @@ private slots:
         // A download's own file as before: its file name and string number.
         QCOMPARE(cell(window, shot, 10, File), QStringLiteral("demo-shots.csv"));
         QCOMPARE(cell(window, shot, 10, String), QStringLiteral("1"));
+        // The workbooks a row per session, the FIT file its one session.
+        QCOMPARE(cell(window, shot, 13, File),
+                 QStringLiteral("Shotview_i.xlsx (ShotView workbook (.xlsx))"));
+        QCOMPARE(cell(window, shot, 13, Shots), QStringLiteral("77"));
+        QCOMPARE(cell(window, shot, 14, Shots), QStringLiteral("20"));
+        QCOMPARE(cell(window, shot, 27, File),
+                 QStringLiteral("Shotview_a.xls (ShotView workbook (.xls))"));
+        QCOMPARE(cell(window, shot, 28, Shots), QStringLiteral("10"));
+        QCOMPARE(cell(window, shot, 28, Mean), cell(window, shot, 1, Mean));
+        QCOMPARE(cell(window, shot, 34, File),
+                 QStringLiteral("06-18-2024_15-47-11.fit (Garmin Xero FIT session)"));
+        QCOMPARE(cell(window, shot, 34, Shots), QStringLiteral("10"));
         // The German ShotView file states its projectile: energy at once.
         QVERIFY(!cell(window, shot, 1, Energy).isEmpty());
 
