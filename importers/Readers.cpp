@@ -51,6 +51,12 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
     if (!file.isValid())
         file.error = QStringLiteral("%1 starts as a %2 but cannot be read: %3")
                          .arg(fileName, file.formatTitle, file.error);
+    // A reader whose format does not number its strings leaves them at 0:
+    // they are numbered by their place in the file.
+    for (qsizetype i = 0; i < file.strings.size(); ++i) {
+        if (file.strings[i].number == 0)
+            file.strings[i].number = int(i) + 1;
+    }
     return file;
 }
 

@@ -346,11 +346,27 @@ private slots:
             QVERIFY(read.error.contains(QLatin1String("LabRadar series report")));
     }
 
+    // Formats without string numbers are numbered by place, as the tables,
+    // the charts and "string" in the JSON show them.
+    void stringsWithoutNumbersAreNumberedByPlace()
+    {
+        const ImportedFile workbook =
+            importers::importFile(sample(QStringLiteral("Shotview_a.xls")));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error));
+        for (qsizetype i = 0; i < workbook.strings.size(); ++i)
+            QCOMPARE(workbook.strings[i].number, int(i) + 1);
+        const ImportedFile fit =
+            importers::importFile(sample(QStringLiteral("06-18-2024_15-47-11.fit")));
+        QVERIFY2(fit.isValid(), qPrintable(fit.error));
+        QCOMPARE(fit.strings.value(0).number, 1);
+    }
+
     void refusesWhatIsNoFile()
     {
         const ImportedFile read = importers::importFile(QStringLiteral(QUORVEL_TEST_DATA_DIR));
         QVERIFY(!read.isValid());
-        QVERIFY2(read.error.contains(QLatin1String("it is a folder, not a file")), qPrintable(read.error));
+        QVERIFY2(read.error.contains(QLatin1String("it is a folder, not a file")),
+                 qPrintable(read.error));
     }
 };
 
