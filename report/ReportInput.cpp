@@ -1,6 +1,7 @@
 #include "report/ReportInput.h"
 
-#include <QFile>
+#include "analysis/InputFile.h"
+#include "importers/Reader.h"
 
 namespace report
 {
@@ -9,21 +10,30 @@ ReportFile reportFile(const QString &path, const notebook::Notebook &book, QStri
 {
     ReportFile file;
     file.path = path;
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, input.errorString());
+    const analysis::InputFile input = analysis::readInputFile(path);
+    if (!input.error.isEmpty()) {
+        error = QStringLiteral("%1 cannot be read: %2").arg(path, input.error);
         return file;
     }
-    const QByteArray content = input.readAll();
-    file.csv = analysis::parseDownloadCsv(content);
-    if (!file.csv.isValid()) {
-        error = QStringLiteral("%1 is not a CSV file written by a download: %2")
-                    .arg(path, file.csv.error);
+    // Any format the analysis reads: the strings in fps, or a bow's curve.
+    const importers::ImportedFile imported = importers::importBytes(input.content, path);
+    if (!imported.isValid()) {
+        error = imported.error;
         return file;
     }
-    const QString key = notebook::contentKey(content);
-    for (int i = 0; i < file.csv.strings.size(); ++i)
-        file.strings.append({i + 1, file.csv.strings.at(i), 0, book.notes(key, i + 1)});
+    file.csv.kind = imported.curve ? analysis::CsvKind::Bfm : analysis::CsvKind::Shots;
+    if (imported.curve)
+        file.csv.curve = *imported.curve;
+    const QString key = notebook::contentKey(input.content);
+    for (int i = 0; i < imported.strings.size(); ++i) {
+        const importers::ImportedString &string = imported.strings.at(i);
+        const analysis::ShotString shots{string.number, string.velocitiesFps()};
+        file.csv.strings.append(shots);
+        notebook::StringNotes notes = book.notes(key, i + 1);
+        if (notes.label.isEmpty())
+            notes.label = string.label; // the device's own name, unless the user gave one
+        file.strings.append({i + 1, shots, string.skipped, notes});
+    }
     return file;
 }
 

@@ -182,7 +182,8 @@ private slots:
         QTest::newRow("other format") << QStringList{"s.csv", "-o", "r.svg"} << "-o OUT.pdf";
         QTest::newRow("no file") << QStringList{"-o", "r.pdf"} << "needs a file";
         QTest::newRow("missing file") << QStringList{"nowhere.csv", "-o", "r.pdf"} << "nowhere.csv";
-        QTest::newRow("not ours") << QStringList{"w.csv", "-o", "r.pdf"} << "not a CSV file";
+        QTest::newRow("no chronograph file")
+            << QStringList{"w.csv", "-o", "r.pdf"} << "none of the formats";
     }
     void refuses()
     {
