@@ -199,4 +199,23 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
     return sheet;
 }
 
+bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
+                       ImportedFile &file, QString *error)
+{
+    ShotViewSheet sheet = readShotViewSheet(cells);
+    if (sheet.notASession) {
+        file.remarks
+            << QStringLiteral("The %1 is not a ShotView session; it is left out.").arg(where);
+        return true;
+    }
+    if (!sheet.error.isEmpty()) {
+        *error = where + QStringLiteral(", ") + sheet.error;
+        return false;
+    }
+    if (sheet.string.label.isEmpty())
+        sheet.string.label = sheetName;
+    file.strings.append(sheet.string);
+    return true;
+}
+
 } // namespace importers

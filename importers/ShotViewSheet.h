@@ -33,6 +33,13 @@ bool looksLikeShotViewSheet(const SheetCells &cells);
 
 ShotViewSheet readShotViewSheet(const SheetCells &cells);
 
+// Adds the session of one sheet (`where` names it in messages, `sheetName` is
+// its label when the sheet has no title) to the file; a sheet that is not a
+// session is left out with a remark. False, with the reason, when the sheet
+// breaks part way.
+bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
+                       ImportedFile &file, QString *error);
+
 // A number as ShotView writes it: a point or a comma before the decimals,
 // no grouping ("2783.0", "488,3", "-12.0").
 std::optional<double> shotViewNumber(const QString &text);

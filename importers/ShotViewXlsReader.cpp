@@ -564,17 +564,8 @@ ImportedFile readXls(const QByteArray &content)
         SheetCells cells;
         if (!readSheet(stream, globals, entry.offset, &cells, &error))
             return refused(where + QStringLiteral(": ") + error);
-        ShotViewSheet sheet = readShotViewSheet(cells);
-        if (sheet.notASession) {
-            file.remarks
-                << QStringLiteral("The %1 is not a ShotView session; it is left out.").arg(where);
-            continue;
-        }
-        if (!sheet.error.isEmpty())
-            return refused(where + QStringLiteral(", ") + sheet.error);
-        if (sheet.string.label.isEmpty())
-            sheet.string.label = entry.name;
-        file.strings.append(sheet.string);
+        if (!takeShotViewSheet(cells, where, entry.name, file, &error))
+            return refused(error);
     }
     if (file.strings.isEmpty())
         return refused(QStringLiteral("none of its sheets is a ShotView session"));

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
+using testsupport::shotCsv;
 
 namespace
 {
@@ -33,20 +34,6 @@ QJsonObject jsonOf(const Run &run)
 {
     const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8());
     return document.object();
-}
-
-QByteArray shotCsv(const QList<QList<double>> &strings)
-{
-    QByteArray csv;
-    for (int s = 0; s < strings.size(); ++s) {
-        csv +=
-            QStringLiteral("STRING %1\r\nSHOT,VELOCITY\r\n").arg(s + 1, 2, 10, QChar('0')).toUtf8();
-        for (int i = 0; i < strings.at(s).size(); ++i)
-            csv += QByteArray::number(i + 1) + ',' +
-                   QByteArray::number(strings.at(s).at(i), 'f', 1) + "\r\n";
-        csv += "\r\n";
-    }
-    return csv;
 }
 
 // A radar's misreads among 2770s: 4399 fps (shot 3) and 2011 fps (shot 6).

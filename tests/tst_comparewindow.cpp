@@ -13,26 +13,13 @@
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
+using testsupport::shotCsv;
 
 namespace
 {
 
 const QList<double> kLoadA = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
 const QList<double> kLoadB = {2733, 2741, 2728, 2736, 2730, 2739, 2735, 2731, 2738, 2734};
-
-QByteArray shotCsv(const QList<QList<double>> &strings)
-{
-    QByteArray csv;
-    for (int s = 0; s < strings.size(); ++s) {
-        csv +=
-            QStringLiteral("STRING %1\r\nSHOT,VELOCITY\r\n").arg(s + 1, 2, 10, QChar('0')).toUtf8();
-        for (int i = 0; i < strings.at(s).size(); ++i)
-            csv += QByteArray::number(i + 1) + ',' +
-                   QByteArray::number(strings.at(s).at(i), 'f', 1) + "\r\n";
-        csv += "\r\n";
-    }
-    return csv;
-}
 
 void select(QTableWidget *table, const QList<int> &rows)
 {

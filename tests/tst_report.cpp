@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
+using testsupport::shotCsv;
 
 namespace
 {
@@ -40,20 +41,6 @@ QStringList pdfPages(const QString &pdf)
     for (QString &page : pages)
         page = page.simplified();
     return pages;
-}
-
-QByteArray shotCsv(const QList<QList<double>> &strings)
-{
-    QByteArray csv;
-    for (int s = 0; s < strings.size(); ++s) {
-        csv +=
-            QStringLiteral("STRING %1\r\nSHOT,VELOCITY\r\n").arg(s + 1, 2, 10, QChar('0')).toUtf8();
-        for (int i = 0; i < strings.at(s).size(); ++i)
-            csv += QByteArray::number(i + 1) + ',' +
-                   QByteArray::number(strings.at(s).at(i), 'f', 1) + "\r\n";
-        csv += "\r\n";
-    }
-    return csv;
 }
 
 const QList<double> kRadar = {2771, 2768, 4399, 2774, 2766, 2011, 2770, 2772, 2769, 2775};

@@ -173,4 +173,18 @@ QString takeArchiveNote(QStringList &boxTexts)
     return QString();
 }
 
+QByteArray shotCsv(const QList<QList<double>> &strings)
+{
+    QByteArray csv;
+    for (int s = 0; s < strings.size(); ++s) {
+        csv +=
+            QStringLiteral("STRING %1\r\nSHOT,VELOCITY\r\n").arg(s + 1, 2, 10, QChar('0')).toUtf8();
+        for (int i = 0; i < strings.at(s).size(); ++i)
+            csv += QByteArray::number(i + 1) + ',' +
+                   QByteArray::number(strings.at(s).at(i), 'f', 1) + "\r\n";
+        csv += "\r\n";
+    }
+    return csv;
+}
+
 } // namespace testsupport

@@ -145,4 +145,8 @@ private:
     QLocale m_previous; // the default when made
 };
 
+// A shot CSV file as the downloads write it (CR LF ends), one string per
+// list of velocities, numbered from 1.
+QByteArray shotCsv(const QList<QList<double>> &strings);
+
 } // namespace testsupport
