@@ -64,6 +64,11 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("unmounting /proc in a namespace of its own needs the superuser");
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' runtime reads /proc when the program starts and
+        // ends: without it, it writes its own complaints and fails the exit.
+        QSKIP("a program built with the sanitizers needs /proc");
+#endif
         if (QFile::exists(QStringLiteral(QUORVEL_INSTALLED_MODULE)))
             QSKIP("an installed module would open the window");
         testsupport::ScopedWorkDir work;
