@@ -32,8 +32,8 @@ public:
     static std::optional<std::string> LookupText(const char *section, const char *key);
     static std::optional<std::string> LookupFileRead();
 
-    // Paths on Linux are longer than the 260 bytes of the original fixed
-    // fields, so these hold as much as the path needs.
+    // A working folder's path can run to PATH_MAX and beyond what any fixed
+    // field would hold, so these hold as much as the path needs.
     std::string m_szPath;  // the full path, lower case
     std::string m_szDrive; // the parts it is composed of, as they are; lookups
     std::string m_szDir;   // read the file they name
