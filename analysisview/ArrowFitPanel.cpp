@@ -1,8 +1,10 @@
 #include "analysisview/ArrowFitPanel.h"
 
 #include "analysis/BowAnalysis.h"
+#include "analysis/BowEfficiency.h"
 #include "analysis/ShotStatistics.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -132,10 +134,11 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
     m_ctlArrows->setRowCount(int(arrows.size()));
     for (int row = 0; row < arrows.size(); ++row) {
         const Arrow &arrow = arrows[row];
-        std::optional<double> energy, efficiency;
+        std::optional<double> energy;
+        analysis::DynamicEfficiency efficiency;
         if (arrow.grains > 0.0 && arrow.fps) {
             energy = analysis::kineticEnergyFtLb(arrow.grains, *arrow.fps);
-            efficiency = analysis::dynamicEfficiencyPct(*energy, storedEnergyFtLb);
+            efficiency = analysis::dynamicEfficiency(*energy, storedEnergyFtLb);
         }
         m_ctlArrows->setItem(
             row, FitGrains,
@@ -148,9 +151,17 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
         source->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_ctlArrows->setItem(row, FitSource, source);
         m_ctlArrows->setItem(row, FitEnergy, cellOf(Shown(Quantity::Energy, energy, 2), false));
-        m_ctlArrows->setItem(
-            row, FitEfficiency,
-            cellOf(efficiency ? QString::number(*efficiency, 'f', 1) : QString(), false));
+        // An arrow cannot carry more than the bow stored: said, not shown.
+        auto *efficiencyCell = cellOf(efficiency.isImpossible() ? QStringLiteral("not possible")
+                                      : efficiency.pct ? QString::number(*efficiency.pct, 'f', 1)
+                                                       : QString(),
+                                      false);
+        if (efficiency.isImpossible()) {
+            efficiencyCell->setToolTip(QStringLiteral("Dynamic efficiency ") +
+                                       efficiency.impossible);
+            efficiencyCell->setForeground(QColor(0xc0, 0x00, 0x00));
+        }
+        m_ctlArrows->setItem(row, FitEfficiency, efficiencyCell);
     }
     m_ctlPredict->setText(Shown(Quantity::Mass, m_predictGrains, decimals));
     m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));

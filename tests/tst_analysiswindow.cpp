@@ -392,6 +392,11 @@ private slots:
                  QString());
         QVERIFY2(panel->ResultText().contains(QStringLiteral("speeds must fall")),
                  qPrintable(panel->ResultText()));
+
+        // An arrow that would carry more than the bow stored is said, not shown.
+        window.SetFitArrows(0, {{4000.0, 287.6, {}}, {5000.0, 250.0, {}}});
+        QCOMPARE(arrows->item(0, 4)->text(), QStringLiteral("not possible"));
+        QVERIFY(arrows->item(0, 4)->toolTip().contains(QStringLiteral("check the arrow weight")));
     }
 
     void exportsTheTableAndSavesTheCharts()
