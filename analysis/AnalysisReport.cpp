@@ -161,15 +161,6 @@ void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow
                  fit ? std::optional(fit->predictedFps(*input.predictGrains)) : std::nullopt);
 }
 
-QString shotsJson(const DownloadCsv &file, const ProjectileInput &input)
-{
-    QStringList strings;
-    for (const ShotString &string : file.strings)
-        strings.append(
-            stringJson(string.number, string.velocities, {}, input).text(QStringLiteral("    ")));
-    return shotsJson(strings);
-}
-
 QString statedJson(const std::optional<StatedFps> &stated)
 {
     if (!stated)
@@ -291,22 +282,6 @@ QString shotsTableLine(int number, const StringFigures &figures, const Projectil
 QString projectileLine(const ProjectileInput &input)
 {
     return QStringLiteral("Projectile: %1 grains").arg(exactNumber(*input.grains));
-}
-
-QString shotsTable(const DownloadCsv &file, const ProjectileInput &input)
-{
-    QStringList lines(shotsTableHead(input, false));
-    QStringList notes;
-    for (const ShotString &string : file.strings) {
-        const StringFigures figures = stringFigures(string.velocities);
-        lines.append(shotsTableLine(string.number, figures, input));
-        notes += uncertaintyLines(string.number, figures);
-    }
-    if (input.grains)
-        lines.append(projectileLine(input));
-    if (!notes.isEmpty())
-        lines += QStringList{QString()} + notes;
-    return lines.join(QLatin1Char('\n'));
 }
 
 // What the file said beside its shots, on a line under the string's.
@@ -434,16 +409,6 @@ QString comparisonJson(const StringComparison &comparison)
     object.add("sd_ratio_ci95", intervalJson(comparison.sdRatioCi95));
     object.add("p_sd", comparison.pSd);
     return object.text();
-}
-
-QString analysisJson(const DownloadCsv &file, const ProjectileInput &input)
-{
-    return file.kind == CsvKind::Shots ? shotsJson(file, input) : bfmJson(file.curve, input);
-}
-
-QString analysisTable(const DownloadCsv &file, const ProjectileInput &input)
-{
-    return file.kind == CsvKind::Shots ? shotsTable(file, input) : bfmTable(file.curve, input);
 }
 
 QString reportJson(const ReportedFile &file, const ProjectileInput &input,

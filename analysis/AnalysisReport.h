@@ -1,8 +1,8 @@
 #pragma once
 
-// The figures of a download's CSV file as one JSON object (numbers at full
-// precision, for programs) or as a readable table (for people), in the unit's
-// own units.
+// The figures of downloads' CSV files and other chronographs' files as one
+// JSON object a file (numbers at full precision, for programs) or as a
+// readable table (for people), in the unit's own units (fps, lb, in).
 
 #include "analysis/DownloadCsv.h"
 #include "analysis/StringComparison.h"
@@ -30,7 +30,7 @@ struct ProjectileInput {
 // the file, its shot numbers (1-based, in the file's order).
 using ExcludedShots = QMap<int, QList<int>>;
 
-// Shots: {"kind": "shots", "strings": [{"string", "n", "mean", "sd", "es",
+// Shots: {"format", "kind": "shots", "strings": [{"string", "n", "mean", "sd", "es",
 // "min", "max", "mean_ci95", "sd_ci95", "outliers", "excluded"[, "ke_ftlb",
 // "momentum", "power_factor"]}, ...]}: the figures of the shots kept, the 95 %
 // intervals as [low, high] or null, the flagged and the excluded shots as
@@ -42,10 +42,8 @@ using ExcludedShots = QMap<int, QList<int>>;
 // "dynamic_efficiency_pct"}, ...], "virtual_mass_gr", "fit_energy_ftlb"[,
 // "predicted_fps"]]}. A figure that is not defined (the SD of one shot) is
 // null, and so is one that cannot be real (a dynamic efficiency above
-// 100 %), which analysisProblems() explains. The file must be valid.
-QString analysisJson(const DownloadCsv &file, const ProjectileInput &input);
-// The table states a figure that cannot be real and why, in its place.
-QString analysisTable(const DownloadCsv &file, const ProjectileInput &input);
+// 100 %), which analysisProblems() explains; the table states such a figure
+// and why in its place. See reportJson and reportTable below.
 
 // What a chronograph's file says of one of its strings, in fps; each empty
 // where the file states none.
@@ -81,14 +79,14 @@ struct ReportedFile {
 // saying which and why ("dynamic efficiency 855.6 % cannot be: ...").
 QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input);
 
-// The object of analysisJson with "format" first and per string also
-// "label", "velocities", "skipped" and "stated" ({"mean", "sd", "es"} or
-// null); several files as an array of those objects in their order.
+// The object above, per string also with "label", "velocities", "skipped"
+// and "stated" ({"mean", "sd", "es"} or null); several files as an array of
+// those objects in their order.
 QString reportJson(const ReportedFile &file, const ProjectileInput &input,
                    const ExcludedShots &excluded = {});
 QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input,
                    const ExcludedShots &excluded = {});
-// The table of analysisTable under a line with the file's name and format;
+// The table under a line with the file's name and format;
 // per string also its label, and a line with what the file stated, the
 // readings without a shot and the reader's remarks. Files apart by a blank
 // line.

@@ -241,7 +241,6 @@ DownloadCsv readDownloadCsv(const QString &path, const std::function<bool()> &st
     const InputFile file = readInputFile(path, stop);
     if (!file.error.isEmpty()) {
         DownloadCsv result = refused(file.error);
-        result.unreadable = true;
         result.interrupted = file.interrupted;
         return result;
     }

@@ -49,9 +49,6 @@ struct DownloadCsv {
     BfmCurve curve;            // kind Bfm
     // Why the file is not a download's CSV; empty when it is one.
     QString error;
-    // The file could not be read at all (error says why: a named pipe, too
-    // large, no such file...), rather than read and found to be no CSV file.
-    bool unreadable = false;
     // `stop` ended the reading.
     bool interrupted = false;
     bool isValid() const { return kind != CsvKind::Unknown; }
@@ -63,7 +60,7 @@ struct DownloadCsv {
 // thousand lines; when it returns true the result is Unknown and interrupted.
 DownloadCsv parseDownloadCsv(const QByteArray &content, const std::function<bool()> &stop = {});
 // The same for a file on disk, read with readInputFile (analysis/InputFile.h);
-// a file that cannot be read is Unknown and unreadable.
+// a file that cannot be read is Unknown with the reason.
 DownloadCsv readDownloadCsv(const QString &path, const std::function<bool()> &stop = {});
 
 } // namespace analysis

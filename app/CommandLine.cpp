@@ -184,7 +184,7 @@ int download(const DownloadRequest &request)
         session.m_nMode = request.mode;
         session.m_bDebugData = request.debugData ? 1 : 0;
         session.m_bFastReadForced = request.fastRead;
-        CDownloadArchiving archiving(session, console);
+        CDownloadArchiving archiving(session);
         // An error that escapes the download is reported as the window's
         // stop box reports it.
         try {

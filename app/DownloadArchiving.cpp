@@ -2,7 +2,6 @@
 
 #include "app/IniFile.h"
 #include "archive/DownloadArchive.h"
-#include "download/DownloadHost.h"
 #include "download/DownloadSession.h"
 #include "download/MemoryImage.h"
 #include "download/RecordedLink.h"
@@ -93,8 +92,8 @@ void keepSettingsFile(archive::DownloadRecord &record)
 
 } // namespace
 
-CDownloadArchiving::CDownloadArchiving(DownloadSession &session, const DownloadHost &host)
-    : m_session(session), m_host(host), m_pRecorder(std::make_unique<LinkRecorder>()),
+CDownloadArchiving::CDownloadArchiving(DownloadSession &session)
+    : m_session(session), m_pRecorder(std::make_unique<LinkRecorder>()),
       m_startedUtc(QDateTime::currentDateTimeUtc())
 {
     // An observer already watching the line goes on seeing it.

@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class DownloadHost;
 class DownloadSession;
 class LinkObserver;
 class LinkRecorder;
@@ -29,7 +28,7 @@ class LinkRecorder;
 class CDownloadArchiving : private platform::ModalHost
 {
 public:
-    CDownloadArchiving(DownloadSession &session, const DownloadHost &host);
+    explicit CDownloadArchiving(DownloadSession &session);
     ~CDownloadArchiving() override;
     CDownloadArchiving(const CDownloadArchiving &) = delete;
     CDownloadArchiving &operator=(const CDownloadArchiving &) = delete;
@@ -52,7 +51,6 @@ private:
     void Restore();
 
     DownloadSession &m_session;
-    const DownloadHost &m_host;
     std::unique_ptr<LinkRecorder> m_pRecorder;
     LinkObserver *m_pPreviousObserver = nullptr;
     QDateTime m_startedUtc;

@@ -44,7 +44,7 @@ void CMainDlg::ClosePort()
 void CMainDlg::OnRetrieveShots()
 {
     m_nMode = MODE_SHOTS;
-    CDownloadArchiving archiving(m_session, *this);
+    CDownloadArchiving archiving(m_session);
     RunDownload();
     archiving.Finish(m_strPortName);
 }
@@ -53,7 +53,7 @@ void CMainDlg::OnDownloadBfm()
 {
     m_nMode = MODE_BFM;
     UpdateData(true); // takes the "Debug Data" tick
-    CDownloadArchiving archiving(m_session, *this);
+    CDownloadArchiving archiving(m_session);
     RunDownload();
     archiving.Finish(m_strPortName);
 }

@@ -22,12 +22,7 @@ using Run = testsupport::ProgramRun;
 
 Run quorvel(const QStringList &arguments, const QString &workDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.setProcessEnvironment(testsupport::headlessEnvironment());
-    process.start(QStringLiteral(QUORVEL_BINARY),
-                  QStringList{QStringLiteral("analyze")} + arguments);
-    return testsupport::finishProgram(process);
+    return testsupport::runProgram(QStringList{QStringLiteral("analyze")} + arguments, workDir);
 }
 
 QJsonObject jsonOf(const Run &run)

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
@@ -23,11 +22,7 @@ using Run = testsupport::ProgramRun;
 
 Run quorvel(const QStringList &arguments, const QString &workDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.setProcessEnvironment(testsupport::headlessEnvironment());
-    process.start(QStringLiteral(QUORVEL_BINARY), arguments);
-    return testsupport::finishProgram(process);
+    return testsupport::runProgram(arguments, workDir);
 }
 
 QJsonObject jsonOf(const Run &run)

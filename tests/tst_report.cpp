@@ -20,11 +20,7 @@ using Run = testsupport::ProgramRun;
 
 Run quorvel(const QStringList &arguments, const QString &workDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.setProcessEnvironment(testsupport::headlessEnvironment());
-    process.start(QStringLiteral(QUORVEL_BINARY), QStringList{"report"} + arguments);
-    return testsupport::finishProgram(process);
+    return testsupport::runProgram(QStringList{QStringLiteral("report")} + arguments, workDir);
 }
 
 // The text of the PDF's pages, one entry a page.

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view bytes(content.constData(), size_t(content.size()));
     const DownloadCsv file = analysis::parseDownloadCsv(content);
     FUZZ_CHECK(file.isValid() == file.error.isEmpty(), bytes);
-    FUZZ_CHECK(!file.interrupted && !file.unreadable, bytes);
+    FUZZ_CHECK(!file.interrupted, bytes);
     for (const analysis::ShotString &string : file.strings) {
         FUZZ_CHECK(string.number >= 0 && string.number <= 999, bytes);
         for (const double v : string.velocities)

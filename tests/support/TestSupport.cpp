@@ -129,6 +129,15 @@ QString whatHoldsTheLine(const std::string &device)
     return held;
 }
 
+ProgramRun runProgram(const QStringList &arguments, const QString &workDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setProcessEnvironment(headlessEnvironment());
+    process.start(QStringLiteral(QUORVEL_BINARY), arguments);
+    return finishProgram(process);
+}
+
 ProgramRun finishProgram(QProcess &process)
 {
     ProgramRun run;

@@ -70,6 +70,10 @@ ProgramRun finishProgram(QProcess &process);
 QProcessEnvironment
 headlessEnvironment(const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment());
 
+// Runs the built program with these arguments in the folder, headless, and
+// collects its run.
+ProgramRun runProgram(const QStringList &arguments, const QString &workDir);
+
 // The box a download adds when a result file could not be written: where the
 // unit's data is kept.
 inline const QString kArchiveNote = QStringLiteral("The unit's data is kept in the archive: ");
