@@ -67,14 +67,20 @@ void remarkUnknown(ImportedString &string, const QString &item, const QString &v
 
 std::optional<SpeedUnit> speedColumnUnit(const QString &heading)
 {
-    static const QRegularExpression speed(QStringLiteral("^(SPEED|TEMPO)\\s*\\((FPS|MPS)\\)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression speed(
+        QStringLiteral("^(SPEED|TEMPO|GESCHWINDIGKEIT)\\s*\\((FPS|MPS)\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = speed.match(heading.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(2).compare(QLatin1String("MPS"), Qt::CaseInsensitive) == 0
                ? SpeedUnit::Mps
                : SpeedUnit::Fps;
+}
+
+bool isSessionNote(const QString &item)
+{
+    return itemOf(item) == Item::Note;
 }
 
 QDateTime sessionDate(const QString &text)

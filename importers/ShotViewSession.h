@@ -13,7 +13,7 @@ namespace importers::shotview
 {
 
 // The unit of a speed column heading: "SPEED (FPS)", "Tempo (MPS)",
-// "TEMPO (MPS)"; empty for any other text.
+// "TEMPO (MPS)", "Geschwindigkeit (MPS)"; empty for any other text.
 std::optional<SpeedUnit> speedColumnUnit(const QString &heading);
 
 // Takes one summary row (its first cell and the cell beside it) into the
@@ -22,6 +22,10 @@ std::optional<SpeedUnit> speedColumnUnit(const QString &heading);
 // left unknown and said in the string's remarks; rows of other items are
 // passed over. Decimal commas are read where the workbook or file has them.
 void takeSummaryRow(ImportedString &string, const QString &item, const QString &value);
+
+// Whether the summary row is the session's note (which the workbooks' cells
+// hold as numbers as often as text, and the workbook readers leave out).
+bool isSessionNote(const QString &item);
 
 // "April 6, 2024 at 1:36 PM", "JULI 02, 2024 17:08": the date and time, or
 // an invalid QDateTime for a text that is none (a month that does not exist).

@@ -1,6 +1,7 @@
 #include "importers/ShotViewSheet.h"
 
-#include <QDate>
+#include "importers/ShotViewSession.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -21,19 +22,13 @@ struct SpeedColumn {
 
 SpeedColumn findSpeedColumn(const SheetCells &cells)
 {
-    static const QRegularExpression header(
-        QStringLiteral("^(SPEED|TEMPO|GESCHWINDIGKEIT)\\s*\\((FPS|MPS)\\)$"),
-        QRegularExpression::CaseInsensitiveOption);
     for (int row = 0; row < std::min<int>(kHeaderSearchRows, cells.size()); ++row) {
         const QStringList &line = cells[row];
         if (line.isEmpty() || line.first().trimmed() != QLatin1String("#"))
             continue;
         for (int column = 1; column < line.size(); ++column) {
-            const QRegularExpressionMatch match = header.match(line[column].trimmed());
-            if (match.hasMatch()) {
-                const bool metric = match.captured(2).toUpper() == QLatin1String("MPS");
-                return {row, column, metric ? SpeedUnit::Mps : SpeedUnit::Fps};
-            }
+            if (const std::optional<SpeedUnit> unit = shotview::speedColumnUnit(line[column]))
+                return {row, column, *unit};
         }
     }
     return {};
@@ -50,88 +45,16 @@ bool isShotNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
-enum class SummaryItem { None, Mean, Sd, Es, Date };
-
-SummaryItem summaryItem(const QString &label)
-{
-    const QString upper = label.toUpper();
-    if (upper == QLatin1String("AVERAGE SPEED") || upper == QLatin1String("DURCHSCHNITTSTEMPO") ||
-        upper == QLatin1String("DURCHSCHNITTSGESCHWINDIGKEIT"))
-        return SummaryItem::Mean;
-    if (upper == QLatin1String("STD DEV") || upper == QLatin1String("STANDARDABWEICHUNG"))
-        return SummaryItem::Sd;
-    if (upper == QLatin1String("SPREAD") || upper == QLatin1String("STREUUNG"))
-        return SummaryItem::Es;
-    if (upper == QLatin1String("DATE") || upper == QLatin1String("DATUM"))
-        return SummaryItem::Date;
-    return SummaryItem::None;
-}
-
-// ShotView's dates: "April 6, 2024 at 1:52 PM" (iOS), "JULI 02, 2024 17:25"
-// (Android, German). Only whether the day exists is checked: the app has
-// written months that do not.
-bool isRealDate(const QString &text)
-{
-    static const QRegularExpression date(
-        QStringLiteral("^(\\p{L}+)\\.?\\s+([0-9]{1,2}),\\s*([0-9]{4})\\b"));
-    static const QStringList english = {
-        QStringLiteral("JANUARY"), QStringLiteral("FEBRUARY"), QStringLiteral("MARCH"),
-        QStringLiteral("APRIL"),   QStringLiteral("MAY"),      QStringLiteral("JUNE"),
-        QStringLiteral("JULY"),    QStringLiteral("AUGUST"),   QStringLiteral("SEPTEMBER"),
-        QStringLiteral("OCTOBER"), QStringLiteral("NOVEMBER"), QStringLiteral("DECEMBER")};
-    static const QStringList german = {
-        QStringLiteral("JANUAR"),  QStringLiteral("FEBRUAR"),  QStringLiteral("MÄRZ"),
-        QStringLiteral("APRIL"),   QStringLiteral("MAI"),      QStringLiteral("JUNI"),
-        QStringLiteral("JULI"),    QStringLiteral("AUGUST"),   QStringLiteral("SEPTEMBER"),
-        QStringLiteral("OKTOBER"), QStringLiteral("NOVEMBER"), QStringLiteral("DEZEMBER")};
-    const QRegularExpressionMatch match = date.match(text);
-    if (!match.hasMatch())
-        return false;
-    const QString month = match.captured(1).toUpper();
-    int monthNumber = int(english.indexOf(month)) + 1;
-    if (monthNumber == 0)
-        monthNumber = int(german.indexOf(month)) + 1;
-    return monthNumber > 0 &&
-           QDate(match.captured(3).toInt(), monthNumber, match.captured(2).toInt()).isValid();
-}
-
-// The summary after the shots: the figures the app states, in the speed
-// column's unit; an item that makes no sense is left unknown and said.
+// The summary after the shots, read as ShotView's CSV files are (the note
+// left out): the figures the app states, in the speed column's unit, its
+// projectile and date; an item that makes no sense is left unknown and said.
 void readSummary(const SheetCells &cells, int firstRow, ImportedString *string)
 {
-    StatedFigures stated;
-    stated.sdIsPopulation = true; // ShotView divides by n
-    bool any = false;
     for (int row = firstRow; row < cells.size(); ++row) {
-        const QString label = cell(cells[row], 0);
-        const QString value = cell(cells[row], 1);
-        const SummaryItem item = summaryItem(label);
-        if (item == SummaryItem::None || value.isEmpty())
-            continue;
-        if (item == SummaryItem::Date) {
-            if (!isRealDate(value))
-                string->remarks << QStringLiteral("The session date \"%1\" is not a real date; "
-                                                  "it is left unknown.")
-                                       .arg(value);
-            continue;
-        }
-        const std::optional<double> number = shotViewNumber(value);
-        if (!number) {
-            string->remarks << QStringLiteral("The file's %1 \"%2\" is not a number; it is left "
-                                              "unknown.")
-                                   .arg(label, value);
-            continue;
-        }
-        any = true;
-        if (item == SummaryItem::Mean)
-            stated.mean = number;
-        else if (item == SummaryItem::Sd)
-            stated.sd = number;
-        else
-            stated.es = number;
+        const QString item = cell(cells[row], 0);
+        if (!shotview::isSessionNote(item))
+            shotview::takeSummaryRow(*string, item, cell(cells[row], 1));
     }
-    if (any)
-        string->stated = stated;
 }
 
 } // namespace
