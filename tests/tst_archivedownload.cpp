@@ -114,6 +114,12 @@ private:
     sim::ChronographSimulator m_unit;
 };
 
+// A shot download from the unit into the work folder's out.csv.
+ProgramRun shotDownload(const Unit &unit, const ScopedWorkDir &work)
+{
+    return quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")});
+}
+
 } // namespace
 
 class TestArchiveDownload : public QObject
@@ -131,9 +137,7 @@ private slots:
         ScopedWorkDir work;
         testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
         Unit unit;
-        QCOMPARE(
-            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}).status,
-            0);
+        QCOMPARE(shotDownload(unit, work).status, 0);
         const QString folder = archivedFolders(work).value(0);
         m_keptFolder = m_kept.filePath(QFileInfo(folder).fileName());
         QVERIFY(copyFolder(folder, m_keptFolder));
@@ -436,8 +440,7 @@ private slots:
         sim::Faults faults;
         faults.noEnqAnswer = !unitAnswers;
         Unit unit(faults);
-        const ProgramRun run =
-            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")});
+        const ProgramRun run = shotDownload(unit, work);
         QCOMPARE(run.status, unitAnswers ? 0 : 1);
         QVERIFY(!QFileInfo::exists(work.archivePath()));
     }
@@ -466,8 +469,7 @@ private slots:
         ScopedWorkDir work;
         testsupport::writeSettings("[General]\nEE_READ_TIMER=50\nArchive=" + value.toUtf8() + "\n");
         Unit unit;
-        const ProgramRun run =
-            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")});
+        const ProgramRun run = shotDownload(unit, work);
         QCOMPARE(run.status, 0);
         QCOMPARE(archivedFolders(work).size(), kept ? 1 : 0);
         QCOMPARE(run.err.count("Archive=" + value + " in the settings file is neither"),
@@ -496,9 +498,7 @@ private slots:
             settings += line;
         work.writeFile(name, settings);
         Unit unit;
-        QCOMPARE(
-            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}).status,
-            0);
+        QCOMPARE(shotDownload(unit, work).status, 0);
         const QString folder = archivedFolders(work).value(0);
         const archive::ReadResult read = archive::DownloadArchive::read(folder);
         QVERIFY2(read.ok(), qPrintable(read.damage));
@@ -551,9 +551,7 @@ private slots:
         ScopedWorkDir work;
         testsupport::writeSettings("[General]\nEE_READ_TIMER=50\n");
         Unit unit;
-        QCOMPARE(
-            quorvel({"shots", "--port", unit.device(), "--csv", work.filePath("out.csv")}).status,
-            0);
+        QCOMPARE(shotDownload(unit, work).status, 0);
         const QString folder = archivedFolders(work).value(0);
         QFile file(QDir(folder).filePath(damage));
         QVERIFY(file.open(QIODevice::ReadWrite));
