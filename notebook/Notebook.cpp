@@ -155,7 +155,10 @@ QString StringNotes::reasonFor(int shot) const
 
 QString notebookPath()
 {
-    return QFileInfo(archive::archiveRoot()).path() + QStringLiteral("/notebook.json");
+    const QString archive = archive::archiveRoot();
+    if (archive.isEmpty())
+        return QString(); // no data folder: not the working folder either
+    return QFileInfo(archive).path() + QStringLiteral("/notebook.json");
 }
 
 QString contentKey(const QByteArray &content)
@@ -171,6 +174,13 @@ Notebook::Notebook(const QString &path) : m_path(path)
 
 void Notebook::load()
 {
+    if (m_path.isEmpty()) {
+        m_state = State::Refused;
+        m_message = QStringLiteral("There is no data folder for the notebook (neither HOME nor "
+                                   "XDG_DATA_HOME is set); notes and exclusions made now are not "
+                                   "kept.");
+        return;
+    }
     QFile file(m_path);
     if (!file.exists())
         return;

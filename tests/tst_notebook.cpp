@@ -74,6 +74,19 @@ private slots:
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         QCOMPARE(notebookPath(), path());
         qunsetenv("XDG_DATA_HOME");
+
+        // Without a data folder the notes are not kept, and it is said: never
+        // a notebook in whatever folder the program runs in.
+        const QByteArray home = qgetenv("HOME");
+        qunsetenv("HOME");
+        Notebook book;
+        qputenv("HOME", home);
+        QVERIFY(book.path().isEmpty());
+        QCOMPARE(book.state(), Notebook::State::Refused);
+        QVERIFY(book.message().contains(QLatin1String("no data folder")));
+        QString error;
+        QVERIFY(!book.save(&error));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("notebook.json")));
     }
 
     void contentKeyIsSha256()
