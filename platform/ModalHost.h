@@ -70,6 +70,14 @@ struct OpenFileRequest {
     QWidget *owner = nullptr;
 };
 
+struct TextRequest {
+    QString caption;
+    QString label; // the question, above the field
+    QString text;  // the field's first text
+    // The window the question belongs to and opens over; none: the main window.
+    QWidget *owner = nullptr;
+};
+
 class ModalHost
 {
 public:
@@ -82,6 +90,9 @@ public:
     // The files chosen to open, none when the user cancelled. A host that
     // shows no dialog cancels.
     virtual QStringList askOpenFileNames(const OpenFileRequest &) { return {}; }
+    // A line the user types, or nothing when they cancelled. A host that shows
+    // no dialog cancels.
+    virtual std::optional<QString> askText(const TextRequest &) { return std::nullopt; }
     virtual void beep() = 0;
     // Shown while a slow operation runs; setting it twice is harmless.
     virtual void setWaitCursor(bool shown) = 0;

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -124,6 +126,17 @@ QStringList QtModalHost::askOpenFileNames(const OpenFileRequest &request)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
+}
+
+std::optional<QString> QtModalHost::askText(const TextRequest &request)
+{
+    bool accepted = false;
+    const QString text =
+        QInputDialog::getText(request.owner ? request.owner : mainWindow(), request.caption,
+                              request.label, QLineEdit::Normal, request.text, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return text;
 }
 
 void QtModalHost::beep()

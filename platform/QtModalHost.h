@@ -17,6 +17,7 @@ public:
     int showMessageBox(const MessageBoxRequest &request) override;
     std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
     QStringList askOpenFileNames(const OpenFileRequest &request) override;
+    std::optional<QString> askText(const TextRequest &request) override;
     void beep() override;
     void setWaitCursor(bool shown) override;
 

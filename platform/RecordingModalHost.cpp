@@ -39,6 +39,18 @@ QStringList RecordingModalHost::askOpenFileNames(const OpenFileRequest &request)
     return answer;
 }
 
+std::optional<QString> RecordingModalHost::askText(const TextRequest &request)
+{
+    textRequests.append(request);
+    if (m_textAnswers.empty())
+        return std::nullopt;
+    const QString answer = m_textAnswers.front();
+    m_textAnswers.pop_front();
+    if (answer.isNull())
+        return std::nullopt;
+    return answer;
+}
+
 void RecordingModalHost::beep()
 {
     ++beeps;
@@ -55,11 +67,13 @@ void RecordingModalHost::clear()
     boxes.clear();
     saveRequests.clear();
     openRequests.clear();
+    textRequests.clear();
     beeps = 0;
     waitCursorChanges = 0;
     m_boxAnswers.clear();
     m_saveAnswers.clear();
     m_openAnswers.clear();
+    m_textAnswers.clear();
 }
 
 } // namespace platform

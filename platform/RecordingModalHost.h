@@ -17,6 +17,7 @@ public:
     int showMessageBox(const MessageBoxRequest &request) override;
     std::optional<QString> askSaveFileName(const SaveFileRequest &request) override;
     QStringList askOpenFileNames(const OpenFileRequest &request) override;
+    std::optional<QString> askText(const TextRequest &request) override;
     void beep() override;
     void setWaitCursor(bool shown) override;
 
@@ -27,12 +28,15 @@ public:
     void queueSaveAnswer(const QString &path) { m_saveAnswers.push_back(path); }
     // Files the next open dialog answers with (none: cancelled).
     void queueOpenAnswer(const QStringList &paths) { m_openAnswers.push_back(paths); }
+    // The next typed line (a null QString: cancelled); none queued: cancelled.
+    void queueTextAnswer(const QString &text) { m_textAnswers.push_back(text); }
     // Called for every box after it is recorded (the headless mode prints it).
     std::function<void(const MessageBoxRequest &)> onMessageBox;
 
     QList<MessageBoxRequest> boxes;
     QList<SaveFileRequest> saveRequests;
     QList<OpenFileRequest> openRequests;
+    QList<TextRequest> textRequests;
     int beeps = 0;
     bool waitCursorShown = false;
     int waitCursorChanges = 0;
@@ -43,6 +47,7 @@ private:
     std::deque<int> m_boxAnswers;
     std::deque<QString> m_saveAnswers;
     std::deque<QStringList> m_openAnswers;
+    std::deque<QString> m_textAnswers;
 };
 
 } // namespace platform
