@@ -84,6 +84,16 @@ QList<int> grubbsOutliers(const QList<double> &velocities)
     return flagged;
 }
 
+QList<double> keptShots(const QList<double> &velocities, const QList<int> &excludedShots)
+{
+    QList<double> kept;
+    for (int i = 0; i < velocities.size(); ++i) {
+        if (!excludedShots.contains(i + 1))
+            kept.append(velocities.at(i));
+    }
+    return kept;
+}
+
 StringFigures stringFigures(const QList<double> &velocities, const QList<int> &excludedShots)
 {
     StringFigures figures;
@@ -92,19 +102,17 @@ StringFigures stringFigures(const QList<double> &velocities, const QList<int> &e
             figures.excluded.append(shot);
     }
     std::sort(figures.excluded.begin(), figures.excluded.end());
-    QList<double> kept;
-    QList<int> keptShots;
-    for (int i = 0; i < velocities.size(); ++i) {
-        if (!figures.excluded.contains(i + 1)) {
-            kept.append(velocities.at(i));
-            keptShots.append(i + 1);
-        }
+    const QList<double> kept = keptShots(velocities, figures.excluded);
+    QList<int> keptNumbers;
+    for (int shot = 1; shot <= velocities.size(); ++shot) {
+        if (!figures.excluded.contains(shot))
+            keptNumbers.append(shot);
     }
     figures.stats = stringStatistics(kept);
     figures.meanCi95 = meanInterval95(kept);
     figures.sdCi95 = sdInterval95(kept);
     for (int index : grubbsOutliers(kept))
-        figures.outliers.append(keptShots.at(index));
+        figures.outliers.append(keptNumbers.at(index));
     return figures;
 }
 

@@ -45,6 +45,8 @@ struct StringFigures {
     QList<int> excluded; // shot numbers taken out, ascending, each once
 };
 
+// The shots kept: all but those taken out (1-based shot numbers).
+QList<double> keptShots(const QList<double> &velocities, const QList<int> &excludedShots);
 // Shot numbers outside 1..size are ignored (the caller refuses them first).
 StringFigures stringFigures(const QList<double> &velocities, const QList<int> &excludedShots = {});
 

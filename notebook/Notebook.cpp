@@ -261,6 +261,12 @@ void Notebook::setNotes(const QString &key, int string, const StringNotes &notes
     m_root.insert(QStringLiteral("files"), files);
 }
 
+QString LadderAxis::title() const
+{
+    return (name.isEmpty() ? QStringLiteral("Ladder value") : name) +
+           (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
+}
+
 LadderAxis Notebook::ladderAxis() const
 {
     const QJsonObject axis = m_root.value(QStringLiteral("ladder")).toObject();

@@ -42,6 +42,8 @@ struct StringNotes {
 struct LadderAxis {
     QString name;
     QString unit;
+    // "Charge (gr)"; "Ladder value" while it has no name.
+    QString title() const;
 };
 
 // A notebook file's bytes read: its content, or why it cannot be used.

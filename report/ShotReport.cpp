@@ -143,13 +143,10 @@ public:
             for (const ReportString &string : file.strings) {
                 if (!string.notes.ladderValue)
                     continue;
-                QList<double> kept;
-                const QList<int> excluded = string.notes.excludedShots();
-                for (int i = 0; i < string.shots.velocities.size(); ++i) {
-                    if (!excluded.contains(i + 1))
-                        kept.append(string.shots.velocities.at(i));
-                }
-                inputs.append({*string.notes.ladderValue, kept, int(names.size())});
+                inputs.append(
+                    {*string.notes.ladderValue,
+                     analysis::keptShots(string.shots.velocities, string.notes.excludedShots()),
+                     int(names.size())});
                 names.append(QStringLiteral("%1, string %2")
                                  .arg(QFileInfo(file.path).fileName())
                                  .arg(string.position));
@@ -158,9 +155,7 @@ public:
         const analysis::Ladder ladder = analysis::ladder(inputs);
         if (ladder.rungs.size() < 3)
             return;
-        const QString valueTitle =
-            (m_axis.name.isEmpty() ? QStringLiteral("Ladder value") : m_axis.name) +
-            (m_axis.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_axis.unit));
+        const QString valueTitle = m_axis.title();
         if (!m_page.reserve(44 + kChartHeight))
             return;
         m_page.advance(m_page.drawText(PageWriter::font(12, true), QStringLiteral("Ladder"), 0,
