@@ -1,10 +1,12 @@
 #include "analysisview/AnalysisWnd.h"
 
 #include "analysis/BowEfficiency.h"
+#include "analysis/InputFile.h"
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartParts.h"
 #include "analysisview/ImportedFigures.h"
+#include "analysisview/LadderPage.h"
 #include "analysisview/NumberCellDelegate.h"
 #include "importers/Reader.h"
 #include "platform/ModalHost.h"
@@ -60,14 +62,19 @@ enum ShotColumn {
     ShotString,
     ShotCount,
     ShotMean,
+    ShotMeanCi,
     ShotSd,
+    ShotSdCi,
     ShotEs,
     ShotMin,
     ShotMax,
+    ShotMarked,
     ShotGrains,
     ShotEnergy,
     ShotMomentum,
     ShotPowerFactor,
+    ShotLadder,
+    ShotNotes,
     ShotDevice,
     ShotColumns
 };
@@ -103,6 +110,16 @@ QTableWidgetItem *editable(const QString &text)
     auto *item = readOnly(text);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setToolTip(QStringLiteral("Type the weight"));
+    return item;
+}
+
+// A cell of words the user types (a label, notes).
+QTableWidgetItem *textCell(const QString &text, const QString &hint)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    item->setToolTip(hint);
     return item;
 }
 
@@ -154,9 +171,53 @@ QTableWidgetItem *efficiencyItem(const analysis::DynamicEfficiency &efficiency)
     return item;
 }
 
+// The shots the outlier test flags, ringed in red, and those the user left
+// out of the figures, in grey: one legend entry each for all strings.
+class ShotMarks
+{
+public:
+    ShotMarks(QChart *chart, QValueAxis *x, QValueAxis *y) : m_chart(chart), m_x(x), m_y(y)
+    {
+        m_flagged->setName(QStringLiteral("Flagged by Grubbs' test (kept)"));
+        m_flagged->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+        m_flagged->setMarkerSize(17);
+        m_flagged->setBrush(QColor(0xd0, 0x00, 0x00, 0x30));
+        m_flagged->setPen(QPen(QColor(0xd0, 0x00, 0x00), 2.5));
+        m_leftOut->setName(QStringLiteral("Left out of the figures"));
+        m_leftOut->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle);
+        m_leftOut->setMarkerSize(14);
+        m_leftOut->setBrush(QColor(0x90, 0x90, 0x90));
+        m_leftOut->setPen(QPen(Qt::white, 1));
+    }
+    ~ShotMarks()
+    {
+        delete m_flagged; // unless drawn
+        delete m_leftOut;
+    }
+    void flag(int shot, double velocity) { m_flagged->append(shot, velocity); }
+    void leaveOut(int shot, double velocity) { m_leftOut->append(shot, velocity); }
+    void draw()
+    {
+        for (QScatterSeries **series : {&m_leftOut, &m_flagged}) {
+            if ((*series)->count() == 0)
+                continue;
+            attach(m_chart, *series, m_x, m_y);
+            *series = nullptr; // the chart's now
+        }
+    }
+
+private:
+    QChart *m_chart;
+    QValueAxis *m_x;
+    QValueAxis *m_y;
+    QScatterSeries *m_flagged = new QScatterSeries;
+    QScatterSeries *m_leftOut = new QScatterSeries;
+};
+
 QString csvField(QString text)
 {
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))) {
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n'))) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
     }
@@ -166,7 +227,7 @@ QString csvField(QString text)
 } // namespace
 
 CAnalysisWnd::CAnalysisWnd(double defaultGrains, QWidget *parent)
-    : QMainWindow(parent), m_defaultGrains(defaultGrains)
+    : QMainWindow(parent), m_defaultGrains(defaultGrains), m_ladderAxis(m_notebook.ladderAxis())
 {
     setObjectName(QStringLiteral("AnalysisWnd"));
     setWindowTitle(QStringLiteral("Quorvel Analysis"));
@@ -214,7 +275,7 @@ void CAnalysisWnd::CreateControls()
     m_ctlUnits->setObjectName(QStringLiteral("units"));
     // Narrower than its longest choice, so that the window fits a small screen.
     m_ctlUnits->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_ctlUnits->setMinimumContentsLength(24);
+    m_ctlUnits->setMinimumContentsLength(14);
     m_ctlUnits->addItem(QStringLiteral("As the unit gives them (fps, lb, in, grains, ft·lb)"));
     m_ctlUnits->addItem(QStringLiteral("Metric (m/s, kg, cm, g, J)"));
     static_cast<QLabel *>(bar->itemAt(bar->count() - 1)->widget())->setBuddy(m_ctlUnits);
@@ -235,6 +296,13 @@ void CAnalysisWnd::CreateControls()
     bar->addWidget(m_ctlRemove);
     bar->addWidget(m_ctlExportTable);
     bar->addWidget(m_ctlSaveChart);
+    m_ctlSaveReport = new QPushButton(QStringLiteral("Save re&port..."), central);
+    m_ctlSaveReport->setObjectName(QStringLiteral("saveReport"));
+    m_ctlSaveReport->setToolTip(QStringLiteral("A printable report (PDF) of the files open: "
+                                               "figures, intervals, flagged and left-out shots, "
+                                               "notes, charts and the ladder"));
+    connect(m_ctlSaveReport, &QPushButton::clicked, this, &CAnalysisWnd::OnSaveReport);
+    bar->addWidget(m_ctlSaveReport);
     m_ctlCompare = CreateCompareButton(central);
     bar->insertWidget(1, m_ctlCompare);
     layout->addLayout(bar);
@@ -249,6 +317,10 @@ void CAnalysisWnd::CreateControls()
     m_ctlShotChart = new QChartView(new QChart);
     m_ctlShotChart->setObjectName(QStringLiteral("shotChart"));
     m_ctlShotChart->setRenderHint(QPainter::Antialiasing);
+    // A shot's menu: take it out of the figures with a reason, or put it back.
+    m_ctlShotChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ctlShotChart, &QWidget::customContextMenuRequested, this,
+            &CAnalysisWnd::OnShotChartMenu);
     m_ctlShotChartArea = new CChartArea(
         m_ctlShotChart,
         QStringLiteral("No shot strings yet. Open a download's shot CSV file or another "
@@ -294,6 +366,10 @@ void CAnalysisWnd::CreateControls()
             FillSpeedSources();
     });
 
+    m_ctlLadder = new CLadderPage;
+    connect(m_ctlLadder, &CLadderPage::axisChanged, this, &CAnalysisWnd::SetLadderAxis);
+    m_ctlViews->addTab(m_ctlLadder, QStringLiteral("&Ladder"));
+
     m_ctlViews->addTab(CreateHistoryPage(), QStringLiteral("&History"));
     connect(m_ctlViews, &QTabWidget::currentChanged, this, &CAnalysisWnd::OnViewChanged);
 
@@ -305,7 +381,7 @@ void CAnalysisWnd::CreateControls()
     }
     SetUpRowRemoval(ShotView);
     SetUpRowRemoval(BowView);
-    SetUpNumberCells(m_ctlShotTable, {ShotGrains});
+    SetUpNumberCells(m_ctlShotTable, {ShotGrains, ShotLadder});
     SetUpNumberCells(m_ctlBowTable, {BowGrains, BowSpeed});
     // Two strings are selected to be compared.
     m_ctlShotTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -327,6 +403,8 @@ void CAnalysisWnd::SetUpRowRemoval(View view)
                 if (row < 0)
                     return;
                 QMenu menu(this);
+                if (view == ShotView)
+                    AddShotActions(&menu, row);
                 menu.addAction(QStringLiteral("&Remove from the analysis"), this,
                                [this, view, row] { RemoveRows(view, {row}); });
                 menu.exec(table->viewport()->mapToGlobal(at));
@@ -397,15 +475,25 @@ bool CAnalysisWnd::IsOpen(const QString &path, const analysis::BfmCurve &curve) 
     });
 }
 
-importers::ImportedFile CAnalysisWnd::ReadFile(const QString &path)
+importers::ImportedFile CAnalysisWnd::ReadFile(const QString &path, QString &contentKey)
 {
     // Off this thread, so that the window is painted and answers while a
     // large file reads; closing the window or a signal stops the read.
     statusBar()->showMessage(QStringLiteral("Reading %1...").arg(QDir::toNativeSeparators(path)));
     m_readsCancelled = false; // a hidden window opens a file before it shows
     importers::ImportedFile file;
-    RunInBackground([&](const StopRequest &stop) { file = importers::importFile(path, stop); },
-                    m_readsCancelled);
+    RunInBackground(
+        [&](const StopRequest &stop) {
+            const analysis::InputFile input = analysis::readInputFile(path, stop);
+            if (!input.error.isEmpty()) {
+                file.error = QStringLiteral("%1 cannot be read: %2").arg(path, input.error);
+                file.interrupted = input.interrupted;
+                return;
+            }
+            file = importers::importBytes(input.content, path);
+            contentKey = notebook::contentKey(input.content);
+        },
+        m_readsCancelled);
     statusBar()->clearMessage();
     return file;
 }
@@ -413,7 +501,8 @@ importers::ImportedFile CAnalysisWnd::ReadFile(const QString &path)
 bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 {
     const QString name = label.isEmpty() ? fileName(path) : label;
-    importers::ImportedFile file = ReadFile(path);
+    QString contentKey;
+    importers::ImportedFile file = ReadFile(path, contentKey);
     if (file.interrupted)
         return false; // the window closed, or the program is ending
     QString problem;
@@ -427,16 +516,19 @@ bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
     }
 
     // What is open already is not added again; strings taken out come back.
-    file.strings.removeIf([&](const importers::ImportedString &s) {
-        return IsOpen(path, analysis::ShotString{s.number, s.velocitiesFps()});
-    });
-    if (!file.curve ? file.strings.isEmpty() : IsOpen(path, *file.curve)) {
+    const bool allOpen = !file.curve
+                             ? std::all_of(file.strings.begin(), file.strings.end(),
+                                           [&](const importers::ImportedString &s) {
+                                               return IsOpen(path, {s.number, s.velocitiesFps()});
+                                           })
+                             : IsOpen(path, *file.curve);
+    if (allOpen) {
         Tell(QStringLiteral("%1 is open already.").arg(name));
         return true;
     }
 
     if (!file.curve) {
-        AddShotStrings(path, name, file);
+        AddShotStrings(path, name, file, contentKey);
         ShowView(ShotView);
     } else {
         BowEntry entry;
@@ -456,9 +548,12 @@ bool CAnalysisWnd::OpenFile(const QString &path, const QString &label)
 }
 
 void CAnalysisWnd::AddShotStrings(const QString &path, const QString &name,
-                                  const importers::ImportedFile &file)
+                                  const importers::ImportedFile &file, const QString &contentKey)
 {
-    for (const importers::ImportedString &string : file.strings) {
+    for (int i = 0; i < file.strings.size(); ++i) {
+        const importers::ImportedString &string = file.strings.at(i);
+        if (IsOpen(path, {string.number, string.velocitiesFps()}))
+            continue;
         ShotEntry entry;
         entry.file = path;
         entry.name = name;
@@ -466,9 +561,13 @@ void CAnalysisWnd::AddShotStrings(const QString &path, const QString &name,
         entry.ownFile = file.format == QLatin1String("quorvel-csv");
         entry.source = string;
         entry.string = analysis::ShotString{string.number, string.velocitiesFps()};
-        entry.stats = analysis::stringStatistics(entry.string.velocities);
+        entry.key = contentKey;
+        entry.position = i + 1;
+        entry.notes = m_notebook.notes(contentKey, entry.position);
+        entry.figures =
+            analysis::stringFigures(entry.string.velocities, entry.notes.excludedShots());
         entry.grains = string.projectileGrains ? *string.projectileGrains : m_defaultGrains;
-        entry.charted = entry.stats.n > 0;
+        entry.charted = entry.figures.stats.n > 0;
         m_shots.append(entry);
     }
 }
@@ -507,7 +606,8 @@ void CAnalysisWnd::ShowView(View view)
 
 CAnalysisWnd::View CAnalysisWnd::CurrentView() const
 {
-    return m_ctlViews->currentIndex() == BowView ? BowView : ShotView;
+    const int index = m_ctlViews->currentIndex();
+    return index == BowView || index == LadderView ? View(index) : ShotView;
 }
 
 void CAnalysisWnd::OnViewChanged(int index)
@@ -516,7 +616,7 @@ void CAnalysisWnd::OnViewChanged(int index)
     const bool history = index == kHistoryTab;
     m_ctlExportTable->setEnabled(!history);
     m_ctlSaveChart->setEnabled(!history);
-    m_ctlRemove->setEnabled(!history);
+    m_ctlRemove->setEnabled(index == ShotView || index == BowView);
     if (history)
         RefreshHistory();
 }
@@ -530,6 +630,9 @@ void CAnalysisWnd::hideEvent(QHideEvent *event)
 void CAnalysisWnd::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // An unreadable notebook was set aside, or one is not written: said once.
+    if (!m_toldNotebook && !m_notebook.message().isEmpty())
+        TellNotebookProblem(m_notebook.message());
     if (HistoryShown())
         RefreshHistory();
 }
@@ -556,10 +659,10 @@ void CAnalysisWnd::SetArrowSpeed(int bowRow, std::optional<double> fps)
 void CAnalysisWnd::SetArrowSpeedFromString(int bowRow, int shotRow)
 {
     if (bowRow < 0 || bowRow >= m_bows.size() || shotRow < 0 || shotRow >= m_shots.size() ||
-        !m_shots[shotRow].stats.mean)
+        !m_shots[shotRow].figures.stats.mean)
         return;
     const ShotEntry &shot = m_shots[shotRow];
-    m_bows[bowRow].fps = *shot.stats.mean;
+    m_bows[bowRow].fps = *shot.figures.stats.mean;
     m_bows[bowRow].fpsShotRow = shotRow;
     m_bows[bowRow].fpsSource =
         QStringLiteral("%1 string %2").arg(shot.name).arg(shot.string.number);
@@ -568,16 +671,22 @@ void CAnalysisWnd::SetArrowSpeedFromString(int bowRow, int shotRow)
 
 QTableWidget *CAnalysisWnd::Table(View view) const
 {
+    if (view == LadderView)
+        return m_ctlLadder->Table();
     return view == ShotView ? m_ctlShotTable : m_ctlBowTable;
 }
 
 QChartView *CAnalysisWnd::ChartView(View view) const
 {
+    if (view == LadderView)
+        return m_ctlLadder->ChartView();
     return view == ShotView ? m_ctlShotChart : m_ctlBowChart;
 }
 
 CChartArea *CAnalysisWnd::ChartArea(View view) const
 {
+    if (view == LadderView)
+        return m_ctlLadder->ChartArea();
     return view == ShotView ? m_ctlShotChartArea : m_ctlBowChartArea;
 }
 
@@ -600,6 +709,7 @@ void CAnalysisWnd::Refresh()
     FillBowTable();
     FillSpeedSources();
     RefreshFitPanel();
+    FillLadder();
     m_bFilling = false;
     DrawShotChart();
     DrawBowChart();
@@ -613,17 +723,20 @@ void CAnalysisWnd::FillShotTable()
     m_ctlShotTable->setHorizontalHeaderLabels(
         {QStringLiteral("Chart"), QStringLiteral("File"), QStringLiteral("String"),
          QStringLiteral("Shots"), QStringLiteral("Mean (%1)").arg(v),
-         QStringLiteral("SD (%1)").arg(v), QStringLiteral("ES (%1)").arg(v),
+         QStringLiteral("95 % of mean (%1)").arg(v), QStringLiteral("SD (%1)").arg(v),
+         QStringLiteral("95 % of SD (%1)").arg(v), QStringLiteral("ES (%1)").arg(v),
          QStringLiteral("Min (%1)").arg(v), QStringLiteral("Max (%1)").arg(v),
+         QStringLiteral("Flagged, left out"),
          QStringLiteral("Projectile (%1)").arg(Unit(Quantity::Mass)),
          QStringLiteral("Energy (%1)").arg(Unit(Quantity::Energy)),
          QStringLiteral("Momentum (%1)").arg(Unit(Quantity::Momentum)),
-         QStringLiteral("Power factor"), QStringLiteral("From the file")});
+         QStringLiteral("Power factor"), m_ladderAxis.title(), QStringLiteral("Notes"),
+         QStringLiteral("From the file")});
     m_ctlShotTable->setRowCount(int(m_shots.size()));
     const int velocityDecimals = m_units == UnitSystem::Metric ? 2 : 1;
     for (int row = 0; row < m_shots.size(); ++row) {
         const ShotEntry &entry = m_shots[row];
-        const analysis::StringStatistics &s = entry.stats;
+        const analysis::StringStatistics &s = entry.figures.stats;
         std::optional<double> energy, momentum, power;
         if (entry.grains > 0.0 && s.mean) {
             energy = analysis::kineticEnergyFtLb(entry.grains, *s.mean);
@@ -638,25 +751,36 @@ void CAnalysisWnd::FillShotTable()
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
         m_ctlShotTable->setItem(row, ShotFile, file);
-        auto *label = readOnly(entry.ownFile || entry.source.label.isEmpty()
-                                   ? QString::number(entry.string.number)
-                                   : entry.source.label);
-        if (!entry.ownFile && !entry.source.label.isEmpty())
-            label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The user's label, else the device's, else the string's number.
+        auto *label = textCell(StringLabel(entry), QStringLiteral("Type a label for the string"));
         m_ctlShotTable->setItem(row, ShotString, label);
-        m_ctlShotTable->setItem(row, ShotCount, readOnly(QString::number(s.n)));
+        auto *count = readOnly(QString::number(s.n));
+        if (!entry.figures.excluded.isEmpty())
+            count->setToolTip(QStringLiteral("%1 of the %2 shots; the others are left out")
+                                  .arg(s.n)
+                                  .arg(entry.string.velocities.size()));
+        m_ctlShotTable->setItem(row, ShotCount, count);
         // Velocities from the file's own numbers where they are in the units
         // shown, so a file in m/s shows its m/s figures.
-        const analysis::StringStatistics shown =
-            analysisview::shownStatistics(entry.source, m_units);
+        const analysis::StringFigures shown =
+            analysisview::shownFigures(entry.source, m_units, entry.figures.excluded);
         auto velocity = [&](std::optional<double> value) {
             return readOnly(value ? QString::number(*value, 'f', velocityDecimals) : QString());
         };
-        m_ctlShotTable->setItem(row, ShotMean, velocity(shown.mean));
-        m_ctlShotTable->setItem(row, ShotSd, velocity(shown.sd));
-        m_ctlShotTable->setItem(row, ShotEs, velocity(shown.es));
-        m_ctlShotTable->setItem(row, ShotMin, velocity(shown.min));
-        m_ctlShotTable->setItem(row, ShotMax, velocity(shown.max));
+        auto interval = [&](std::optional<analysis::Interval> range) {
+            return readOnly(range ? QStringLiteral("%1 – %2")
+                                        .arg(range->low, 0, 'f', velocityDecimals)
+                                        .arg(range->high, 0, 'f', velocityDecimals)
+                                  : QString());
+        };
+        m_ctlShotTable->setItem(row, ShotMean, velocity(shown.stats.mean));
+        m_ctlShotTable->setItem(row, ShotMeanCi, interval(shown.meanCi95));
+        m_ctlShotTable->setItem(row, ShotSd, velocity(shown.stats.sd));
+        m_ctlShotTable->setItem(row, ShotSdCi, interval(shown.sdCi95));
+        m_ctlShotTable->setItem(row, ShotEs, velocity(shown.stats.es));
+        m_ctlShotTable->setItem(row, ShotMin, velocity(shown.stats.min));
+        m_ctlShotTable->setItem(row, ShotMax, velocity(shown.stats.max));
+        m_ctlShotTable->setItem(row, ShotMarked, MarkedShotsCell(entry));
         auto *device = readOnly(analysisview::deviceNotes(entry.source, m_units));
         device->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         device->setToolTip(device->text());
@@ -670,6 +794,15 @@ void CAnalysisWnd::FillShotTable()
         m_ctlShotTable->setItem(row, ShotMomentum, readOnly(Show(Quantity::Momentum, momentum, 3)));
         m_ctlShotTable->setItem(row, ShotPowerFactor,
                                 readOnly(power ? QString::number(*power, 'f', 1) : QString()));
+        auto *ladder = editable(entry.notes.ladderValue ? QString::number(*entry.notes.ladderValue)
+                                                        : QString());
+        ladder->setToolTip(QStringLiteral("Type the value the string was shot with, for the "
+                                          "ladder"));
+        m_ctlShotTable->setItem(row, ShotLadder, ladder);
+        auto *notes = textCell(entry.notes.notes, QStringLiteral("Type notes on the string"));
+        if (!entry.notes.notes.isEmpty())
+            notes->setToolTip(entry.notes.notes);
+        m_ctlShotTable->setItem(row, ShotNotes, notes);
     }
 }
 
@@ -737,14 +870,14 @@ void CAnalysisWnd::FillSpeedSources()
     m_ctlSpeedSource->addItem(QStringLiteral("typed in the table"), -1);
     for (int row = 0; row < m_shots.size(); ++row) {
         const ShotEntry &shot = m_shots[row];
-        if (!shot.stats.mean)
+        if (!shot.figures.stats.mean)
             continue;
-        m_ctlSpeedSource->addItem(
-            QStringLiteral("mean of %1 string %2 (%3 %4)")
-                .arg(shot.name)
-                .arg(shot.string.number)
-                .arg(Show(Quantity::Velocity, shot.stats.mean, 1), Unit(Quantity::Velocity)),
-            row);
+        m_ctlSpeedSource->addItem(QStringLiteral("mean of %1 string %2 (%3 %4)")
+                                      .arg(shot.name)
+                                      .arg(shot.string.number)
+                                      .arg(Show(Quantity::Velocity, shot.figures.stats.mean, 1),
+                                           Unit(Quantity::Velocity)),
+                                  row);
     }
     m_ctlSpeedSource->setEnabled(!m_bows.isEmpty() && m_ctlSpeedSource->count() > 1);
     // The choice shown is that of the selected bow.
@@ -775,11 +908,39 @@ void CAnalysisWnd::OnShotItemChanged(QTableWidgetItem *item)
         else
             entry.grains =
                 typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units) : 0.0;
+    } else if (item->column() == ShotString || item->column() == ShotLadder ||
+               item->column() == ShotNotes) {
+        // Kept in the notebook, and refilled later like the rest.
+        const int row = item->row();
+        const int column = item->column();
+        const QString text = item->text().trimmed();
+        QMetaObject::invokeMethod(
+            this, [this, row, column, text] { TakeTypedNotes(row, column, text); },
+            Qt::QueuedConnection);
+        return;
     } else {
         return;
     }
     // Refilled later: the table must not be rebuilt under the item's editor.
     QMetaObject::invokeMethod(this, &CAnalysisWnd::Refresh, Qt::QueuedConnection);
+}
+
+void CAnalysisWnd::TakeTypedNotes(int row, int column, const QString &text)
+{
+    if (row >= m_shots.size())
+        return;
+    if (column == ShotString) {
+        // The label shown unchanged is no label of the user's.
+        SetLabel(row, text == DefaultLabel(m_shots[row]) ? QString() : text);
+    } else if (column == ShotLadder) {
+        const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(text);
+        if (typed.isTaken())
+            SetLadderValue(row, typed.value);
+        else
+            TellNotTaken(typed.problem), Refresh();
+    } else {
+        SetNotesText(row, text);
+    }
 }
 
 void CAnalysisWnd::OnBowItemChanged(QTableWidgetItem *item)
@@ -822,20 +983,24 @@ void CAnalysisWnd::DrawShotChart()
     int maxShots = 1;
     double low = INFINITY;
     double high = -INFINITY;
+    ShotMarks marks(chart, x, y);
     for (int row = 0; row < m_shots.size(); ++row) {
         const ShotEntry &entry = m_shots[row];
-        if (!entry.charted || entry.stats.n == 0)
+        const analysis::StringStatistics &stats = entry.figures.stats;
+        if (!entry.charted || stats.n == 0)
             continue;
         const QColor colour = seriesColour(row);
         const auto shown = [&](double fps) {
             return analysis::convert(Quantity::Velocity, fps, m_units);
         };
-        const int n = entry.stats.n;
+        // Every shot on the line, those left out too; the mean and the band
+        // are of the shots kept.
+        const int n = int(entry.string.velocities.size());
         maxShots = std::max(maxShots, n);
-        const double mean = shown(*entry.stats.mean);
-        const double sd = entry.stats.sd ? shown(*entry.stats.sd) : 0.0;
+        const double mean = shown(*stats.mean);
+        const double sd = stats.sd ? shown(*stats.sd) : 0.0;
 
-        if (entry.stats.sd) {
+        if (stats.sd) {
             auto *upper = new QLineSeries;
             auto *lower = new QLineSeries;
             upper->append(1, mean + sd);
@@ -852,22 +1017,26 @@ void CAnalysisWnd::DrawShotChart()
         hideFromLegend(chart, meanLine);
 
         auto *shots = new QLineSeries;
-        shots->setName(QStringLiteral("%1 string %2: mean %3 %4")
-                           .arg(entry.name)
-                           .arg(entry.string.number)
-                           .arg(QString::number(mean, 'f', 1), Unit(Quantity::Velocity)));
+        shots->setName(
+            QStringLiteral("%1: mean %2 %3")
+                .arg(StringName(row), QString::number(mean, 'f', 1), Unit(Quantity::Velocity)));
         for (int i = 0; i < n; ++i) {
             const double v = shown(entry.string.velocities[i]);
             shots->append(i + 1, v);
             low = std::min(low, v);
             high = std::max(high, v);
         }
+        for (int shot : entry.figures.outliers)
+            marks.flag(shot, shown(entry.string.velocities[shot - 1]));
+        for (int shot : entry.figures.excluded)
+            marks.leaveOut(shot, shown(entry.string.velocities[shot - 1]));
         low = std::min(low, mean - sd);
         high = std::max(high, mean + sd);
         shots->setPen(QPen(colour, 2));
         shots->setPointsVisible(true);
         attach(chart, shots, x, y);
     }
+    marks.draw(); // over the lines
     // Half a shot of room either side, so that the first and last points
     // are not cut; a tick on every shot (or every few in a long string).
     x->setTickType(QValueAxis::TicksDynamic);
@@ -890,12 +1059,13 @@ bool CAnalysisWnd::ExportTable(View view, const QString &path) const
     QTextStream out(&file);
     QStringList fields;
     // Every column but the chart tick.
-    for (int column = 1; column < table->columnCount(); ++column)
+    const int first = view == LadderView ? 0 : 1;
+    for (int column = first; column < table->columnCount(); ++column)
         fields.append(csvField(table->horizontalHeaderItem(column)->text()));
     out << fields.join(QLatin1Char(',')) << "\r\n";
     for (int row = 0; row < table->rowCount(); ++row) {
         fields.clear();
-        for (int column = 1; column < table->columnCount(); ++column) {
+        for (int column = first; column < table->columnCount(); ++column) {
             const QTableWidgetItem *item = table->item(row, column);
             fields.append(csvField(item ? item->text() : QString()));
         }

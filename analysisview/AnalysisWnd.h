@@ -6,6 +6,12 @@
 // tables and charts, in the unit's own units or metric. Several strings or
 // curves are drawn over each other to compare loads, arrows, bows or settings.
 //
+// A string's figures come with their 95 % intervals and the shots an outlier
+// test flags; the user takes shots out of the figures with a reason and puts
+// them back, gives strings a label, a ladder value and notes (kept in the
+// notebook, never in the file), sees the strings with ladder values as a
+// ladder, and saves a printable report of what is open.
+//
 // Its History tab lists the downloads kept in the archive with what each
 // brought in and the details of the one selected; a download's CSV copy
 // opens here like a file, its files can be written out again, and it can
@@ -14,18 +20,23 @@
 #include "analysis/BowAnalysis.h"
 #include "analysis/DownloadCsv.h"
 #include "analysis/ShotStatistics.h"
+#include "analysis/Uncertainty.h"
 #include "analysis/Units.h"
 #include "analysisview/ArrowFitPanel.h"
 #include "analysisview/BowCharts.h"
 #include "importers/ImportedData.h"
+#include "notebook/Notebook.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class CChartArea;
 class CCompareDialog;
+class CLadderPage;
+class QMenu;
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -41,7 +52,7 @@ class CAnalysisWnd : public QMainWindow
     Q_OBJECT
 
 public:
-    enum View { ShotView = 0, BowView = 1 };
+    enum View { ShotView = 0, BowView = 1, LadderView = 2 };
 
     // defaultGrains: the projectile and arrow weight a newly opened string or
     // curve starts with (0: none, figures that need it stay empty).
@@ -83,6 +94,27 @@ public:
     // against the first) in a window of its own; null unless two are.
     CCompareDialog *CompareSelected();
 
+    // The user's notes on a shot table row's string, as the notebook keeps
+    // them: label, ladder value, notes, the shots taken out with why.
+    notebook::StringNotes StringNotes(int row) const;
+    // Takes a shot (1-based, in the string's order) out of the string's
+    // figures, or puts it back; kept in the notebook. False when there is no
+    // such shot, or it is the string's last one kept.
+    bool ExcludeShot(int row, int shot, const QString &reason);
+    bool RestoreShot(int row, int shot);
+    void SetLabel(int row, const QString &label);
+    void SetLadderValue(int row, std::optional<double> value);
+    void SetNotesText(int row, const QString &notes);
+    // What the ladder's values are ("Charge" in "gr"), once for all strings.
+    void SetLadderAxis(const notebook::LadderAxis &axis);
+    notebook::LadderAxis LadderAxis() const { return m_ladderAxis; }
+    CLadderPage *LadderPage() const { return m_ctlLadder; }
+    // The menu of a shot in the chart: take it out with a reason, or put it
+    // back. The menu of a row in the table holds one such menu per shot.
+    QMenu *CreateShotMenu(int row, int shot, QWidget *parent);
+    // The printable report of the files open (PDF, or the first page as PNG).
+    bool SaveReport(const QString &path, QString &error) const;
+
     QTableWidget *Table(View view) const;
     QChartView *ChartView(View view) const;
     // The chart, or while the view has nothing to draw, a hint what to do.
@@ -113,7 +145,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    static constexpr int kHistoryTab = 2; // after the shot strings and the bow force
+    static constexpr int kHistoryTab = 3; // after the shot strings, the bow force, the ladder
 
     struct ShotEntry {
         QString file;
@@ -123,7 +155,10 @@ private:
         // The string as the file gave it: label, unit, stated figures.
         importers::ImportedString source;
         analysis::ShotString string; // fps
-        analysis::StringStatistics stats;
+        QString key;                 // the file's content (SHA-256): its notes' key in the notebook
+        int position = 0;            // 1-based, in the file's order
+        notebook::StringNotes notes;
+        analysis::StringFigures figures; // fps, with the shots taken out left out
         double grains = 0.0;
         bool charted = true;
     };
@@ -146,7 +181,7 @@ private:
     void SetUpNumberCells(QTableWidget *table, const QList<int> &columns);
     bool IsOpen(const QString &path, const analysis::ShotString &string) const;
     bool IsOpen(const QString &path, const analysis::BfmCurve &curve) const;
-    importers::ImportedFile ReadFile(const QString &path);
+    importers::ImportedFile ReadFile(const QString &path, QString &contentKey);
     // A short-lived line in the status bar: what was written, what was not taken.
     void Tell(const QString &text);
     // A typed weight or speed that is no usable number.
@@ -154,7 +189,23 @@ private:
     // After a save: the file in the status bar, or a box why it was not written.
     void TellWritten(const QString &path, bool written);
     void AddShotStrings(const QString &path, const QString &name,
-                        const importers::ImportedFile &file);
+                        const importers::ImportedFile &file, const QString &contentKey);
+    // AnalysisWndNotes.cpp: the notebook's part of the strings.
+    void ChangeNotes(int row, const std::function<void(notebook::StringNotes &)> &change);
+    void TellNotebookProblem(const QString &problem);
+    void AddShotActions(QMenu *menu, int row);
+    void OnShotChartMenu(const QPoint &at);
+    void OnSaveReport();
+    // How the chart, the ladder and the comparison name a string.
+    QString StringName(int row) const;
+    // The user's label, else the device's, else the string's number.
+    static QString StringLabel(const ShotEntry &entry);
+    // The device's label, else the string's number.
+    static QString DefaultLabel(const ShotEntry &entry);
+    // The shots flagged and those left out, with the reasons in the tool tip.
+    QTableWidgetItem *MarkedShotsCell(const ShotEntry &entry) const;
+    QString LadderHeader() const;
+    void FillLadder();
     // AnalysisWndCompare.cpp: the comparison of two selected strings.
     QPushButton *CreateCompareButton(QWidget *parent);
     QList<int> SelectedShotRows() const;
@@ -167,6 +218,8 @@ private:
     void OnExportTable();
     void OnSaveChart();
     void OnShotItemChanged(QTableWidgetItem *item);
+    // A label, ladder value or notes typed in the shot table.
+    void TakeTypedNotes(int row, int column, const QString &text);
     void OnBowItemChanged(QTableWidgetItem *item);
     void OnSpeedSourceChosen(int index);
     void Refresh();
@@ -210,6 +263,11 @@ private:
     analysisview::BowChartOptions m_bowChart;
     int m_bowDesignColumn = 0; // the first column of the bow design figures
     QPushButton *m_ctlCompare = nullptr;
+    QPushButton *m_ctlSaveReport = nullptr;
+    CLadderPage *m_ctlLadder = nullptr;
+    notebook::Notebook m_notebook;
+    notebook::LadderAxis m_ladderAxis;
+    bool m_toldNotebook = false; // its problem is said once a window
     bool m_bFilling = false;
     // Set when the window is hidden: the file being read is not read further.
     std::atomic_bool m_readsCancelled{false};

@@ -33,11 +33,16 @@ CCompareDialog *CAnalysisWnd::CompareSelected()
     const QList<int> rows = SelectedShotRows();
     if (rows.size() != 2)
         return nullptr;
+    // The shots kept: what the table's figures are of.
     auto side = [this](int row) {
         const ShotEntry &entry = m_shots.at(row);
+        QString name = QStringLiteral("%1, string %2").arg(entry.name).arg(entry.string.number);
+        if (!entry.notes.label.isEmpty())
+            name += QStringLiteral(" (%1)").arg(entry.notes.label);
+        if (!entry.figures.excluded.isEmpty())
+            name += QStringLiteral(" (%1 shot(s) left out)").arg(entry.figures.excluded.size());
         return CCompareDialog::Side{
-            QStringLiteral("%1, string %2").arg(entry.name).arg(entry.string.number),
-            entry.string.velocities};
+            name, analysis::keptShots(entry.string.velocities, entry.figures.excluded)};
     };
     auto *dialog = new CCompareDialog(side(rows.at(0)), side(rows.at(1)), m_units, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

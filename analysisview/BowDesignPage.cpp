@@ -126,12 +126,12 @@ void CAnalysisWnd::SetFitArrows(int bowRow, const QList<CArrowFitPanel::Arrow> &
 void CAnalysisWnd::AddFitArrowFromString(int bowRow, double grains, int shotRow)
 {
     if (bowRow < 0 || bowRow >= m_bows.size() || shotRow < 0 || shotRow >= m_shots.size() ||
-        !m_shots[shotRow].stats.mean)
+        !m_shots[shotRow].figures.stats.mean)
         return;
     const ShotEntry &shot = m_shots[shotRow];
     QList<CArrowFitPanel::Arrow> arrows = m_bows[bowRow].fitArrows;
     arrows.append(CArrowFitPanel::Arrow{
-        grains, *shot.stats.mean,
+        grains, *shot.figures.stats.mean,
         QStringLiteral("%1 string %2").arg(shot.name).arg(shot.string.number)});
     SetFitArrows(bowRow, arrows);
 }
@@ -183,9 +183,9 @@ void CAnalysisWnd::RefreshFitPanel()
                               bow >= 0 ? m_bows[bow].figures.storedEnergyFtLb : 0.0, m_units);
     QList<CArrowFitPanel::StringMean> means;
     for (const ShotEntry &shot : m_shots) {
-        if (shot.stats.mean)
+        if (shot.figures.stats.mean)
             means.append({QStringLiteral("%1 string %2").arg(shot.name).arg(shot.string.number),
-                          *shot.stats.mean, shot.grains});
+                          *shot.figures.stats.mean, shot.grains});
     }
     m_ctlFitPanel->SetStringMeans(means);
 }

@@ -24,16 +24,21 @@ double shown(const importers::ImportedString &string, double speed, analysis::Un
 
 } // namespace
 
-analysis::StringStatistics shownStatistics(const importers::ImportedString &string,
-                                           analysis::UnitSystem units)
+QList<double> shownVelocities(const importers::ImportedString &string, analysis::UnitSystem units)
 {
     if (fileUnitShown(string, units))
-        return analysis::stringStatistics(string.velocities);
+        return string.velocities;
     QList<double> speeds;
     speeds.reserve(string.velocities.size());
     for (double speed : string.velocities)
         speeds.append(shown(string, speed, units));
-    return analysis::stringStatistics(speeds);
+    return speeds;
+}
+
+analysis::StringFigures shownFigures(const importers::ImportedString &string,
+                                     analysis::UnitSystem units, const QList<int> &excludedShots)
+{
+    return analysis::stringFigures(shownVelocities(string, units), excludedShots);
 }
 
 QString deviceNotes(const importers::ImportedString &string, analysis::UnitSystem units)

@@ -6,6 +6,7 @@
 // device stated, with the difference explained where it is a convention.
 
 #include "analysis/ShotStatistics.h"
+#include "analysis/Uncertainty.h"
 #include "analysis/Units.h"
 #include "importers/ImportedData.h"
 
@@ -14,10 +15,14 @@
 namespace analysisview
 {
 
-// The string's figures in the units shown: from the file's own numbers when
-// they are in those units, else from fps converted.
-analysis::StringStatistics shownStatistics(const importers::ImportedString &string,
-                                           analysis::UnitSystem units);
+// The string's shots in the units shown: the file's own numbers when they are
+// in those units, else fps converted.
+QList<double> shownVelocities(const importers::ImportedString &string, analysis::UnitSystem units);
+// Its figures, intervals and flagged shots in the units shown, with the shots
+// the user took out (1-based) left out.
+analysis::StringFigures shownFigures(const importers::ImportedString &string,
+                                     analysis::UnitSystem units,
+                                     const QList<int> &excludedShots = {});
 
 // "Device: mean 2794.3, SD 8.5, ES 31.7 fps. Its SD divides by n ...; 2
 // readings without a shot; <remarks>": empty when the file says nothing.

@@ -102,11 +102,16 @@ enum {
     String = 2,
     Shots = 3,
     Mean = 4,
-    Sd = 5,
-    Projectile = 9,
-    Energy = 10,
-    PowerFactor = 12,
-    FromTheFile = 13
+    MeanCi = 5,
+    Sd = 6,
+    SdCi = 7,
+    Marked = 11,
+    Projectile = 12,
+    Energy = 13,
+    PowerFactor = 15,
+    LadderValue = 16,
+    Notes = 17,
+    FromTheFile = 18
 };
 enum {
     Peak = 3,
@@ -410,7 +415,7 @@ private slots:
 
         QVERIFY(window.ExportTable(CAnalysisWnd::ShotView, work.filePath("table.csv")));
         const QList<QByteArray> lines = work.readFile("table.csv").split('\n');
-        QVERIFY(lines[0].startsWith("File,String,Shots,Mean (fps),SD (fps)"));
+        QVERIFY(lines[0].startsWith("File,String,Shots,Mean (fps),95 % of mean (fps),SD (fps)"));
         QVERIFY(lines[1].startsWith("demo-shots.csv,1,5,"));
 
         for (CAnalysisWnd::View view : {CAnalysisWnd::ShotView, CAnalysisWnd::BowView}) {

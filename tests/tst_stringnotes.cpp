@@ -1,0 +1,336 @@
+// The analysis window's honest numbers on the offscreen platform: intervals
+// and flagged shots in the shot table and the chart, shots taken out of a
+// string's figures from a shot's menu and put back, labels, ladder values
+// and notes typed in the table and kept in the notebook by the file's
+// content, the ladder view, and the printable report of what is open.
+
+#include "analysis/Uncertainty.h"
+#include "analysisview/AnalysisWnd.h"
+#include "analysisview/ChartArea.h"
+#include "analysisview/LadderPage.h"
+#include "platform/RecordingModalHost.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QtTest>
+
+using testsupport::ScopedWorkDir;
+
+namespace
+{
+
+// Columns of the shot table.
+enum {
+    String = 2,
+    Shots = 3,
+    Mean = 4,
+    MeanCi = 5,
+    Sd = 6,
+    SdCi = 7,
+    Marked = 11,
+    LadderValue = 16,
+    Notes = 17
+};
+
+// A radar's string with two misreads of the kind real ones hold (4399 and
+// 2011 fps among 2770s), then three rungs of a charge ladder: 23.5 and 24.0
+// gr do not differ measurably, 24.5 gr is 28 fps faster.
+const QList<double> kRadar = {2771, 2768, 4399, 2774, 2766, 2011, 2770, 2772, 2769, 2775};
+
+QList<double> rung(double by)
+{
+    QList<double> shots = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
+    for (double &v : shots)
+        v += by;
+    return shots;
+}
+
+QByteArray ladderCsv()
+{
+    return testsupport::shotCsv({kRadar, rung(0), rung(2), rung(30)});
+}
+
+QString cell(const CAnalysisWnd &window, int row, int column)
+{
+    const QTableWidgetItem *item = window.Table(CAnalysisWnd::ShotView)->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// Types into a cell as the user would and presses Enter.
+void typeInto(CAnalysisWnd &window, int row, int column, const QString &text)
+{
+    QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
+    table->setCurrentCell(row, column);
+    table->editItem(table->item(row, column));
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits its text
+    QCoreApplication::processEvents(); // kept, and the table refilled
+}
+
+// The action of a shot's menu whose text starts so; null when none.
+QAction *menuAction(QMenu *menu, const QString &start)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(start))
+            return action;
+    }
+    return nullptr;
+}
+
+// The points of the chart's series of that name.
+QList<QPointF> markedPoints(const CAnalysisWnd &window, const QString &name)
+{
+    for (QAbstractSeries *series : window.ChartView(CAnalysisWnd::ShotView)->chart()->series()) {
+        auto *scatter = qobject_cast<QScatterSeries *>(series);
+        if (scatter && scatter->name() == name)
+            return scatter->points();
+    }
+    return {};
+}
+
+const QString kFlagged = QStringLiteral("Flagged by Grubbs' test (kept)");
+const QString kLeftOut = QStringLiteral("Left out of the figures");
+
+} // namespace
+
+class TestStringNotes : public QObject
+{
+    Q_OBJECT
+
+    platform::RecordingModalHost m_host;
+
+private slots:
+    void init()
+    {
+        m_host.clear();
+        platform::setModalHost(&m_host);
+    }
+    void cleanup() { platform::setModalHost(nullptr); }
+
+    // Both misreads are flagged and stay in the figures until the user takes
+    // them out; the table and the chart show it, with the reasons.
+    void flaggedShotsAndShotsTakenOut()
+    {
+        ScopedWorkDir work;
+        work.writeFile("ladder.csv", ladderCsv());
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+
+        const analysis::StringFigures all = analysis::stringFigures(kRadar);
+        QCOMPARE(cell(window, 0, Shots), QStringLiteral("10"));
+        QCOMPARE(cell(window, 0, Mean), QString::number(*all.stats.mean, 'f', 1));
+        QCOMPARE(cell(window, 0, MeanCi), QStringLiteral("%1 – %2")
+                                              .arg(all.meanCi95->low, 0, 'f', 1)
+                                              .arg(all.meanCi95->high, 0, 'f', 1));
+        QVERIFY(!cell(window, 0, SdCi).isEmpty());
+        QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 3 flagged; shot 6 flagged"));
+        QCOMPARE(cell(window, 1, Marked), QString());
+        QCOMPARE(markedPoints(window, kFlagged), QList<QPointF>({{3, 4399}, {6, 2011}}));
+
+        // Right-clicked in the chart, a shot offers its menu.
+        QChartView *view = window.ChartView(CAnalysisWnd::ShotView);
+        QChart *chart = view->chart();
+        const QPoint at = view->mapFromScene(
+            chart->mapToScene(chart->mapToPosition({6, 2011}, chart->series().first())));
+        emit view->customContextMenuRequested(at + QPoint(3, -2));
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QVERIFY(popup->title().startsWith(QStringLiteral("Shot 6: 2011.0 fps, flagged")));
+        popup->close();
+
+        // The 2011 taken out as a misread from its menu: nine shots, and the
+        // 4399 still flagged among them.
+        QScopedPointer<QMenu> menu(window.CreateShotMenu(0, 6, &window));
+        QVERIFY(menu->title().startsWith(QStringLiteral("Shot 6: 2011.0 fps, flagged")));
+        QAction *misread = menuAction(menu.data(), QStringLiteral("misread"));
+        QVERIFY(misread);
+        misread->trigger();
+        const analysis::StringFigures kept = analysis::stringFigures(kRadar, {6});
+        QCOMPARE(cell(window, 0, Shots), QStringLiteral("9"));
+        QCOMPARE(cell(window, 0, Mean), QString::number(*kept.stats.mean, 'f', 1));
+        QCOMPARE(cell(window, 0, Sd), QString::number(*kept.stats.sd, 'f', 1));
+        QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 3 flagged; shot 6 out (misread)"));
+        QVERIFY(window.Table(CAnalysisWnd::ShotView)
+                    ->item(0, Marked)
+                    ->toolTip()
+                    .contains(QStringLiteral("Shot 6 (2011.0 fps) is left out of the figures: "
+                                             "misread.")));
+        QCOMPARE(markedPoints(window, kFlagged), QList<QPointF>({{3, 4399}}));
+        QCOMPARE(markedPoints(window, kLeftOut), QList<QPointF>({{6, 2011}}));
+
+        // A reason of the user's own words; cancelling the question leaves the shot in.
+        menu.reset(window.CreateShotMenu(0, 3, &window));
+        menuAction(menu.data(), QStringLiteral("other"))->trigger();
+        QCOMPARE(m_host.textRequests.size(), 1);
+        QCOMPARE(cell(window, 0, Shots), QStringLiteral("9"));
+        m_host.queueTextAnswer(QStringLiteral("chronograph bumped"));
+        menuAction(menu.data(), QStringLiteral("other"))->trigger();
+        QCOMPARE(cell(window, 0, Shots), QStringLiteral("8"));
+        QCOMPARE(window.StringNotes(0).reasonFor(3), QStringLiteral("chronograph bumped"));
+
+        // Put back from its menu: the figures are those of nine shots again.
+        menu.reset(window.CreateShotMenu(0, 3, &window));
+        QVERIFY(menu->title().contains(QStringLiteral("left out (chronograph bumped)")));
+        menuAction(menu.data(), QStringLiteral("&Put shot 3 back"))->trigger();
+        QCOMPARE(cell(window, 0, Mean), QString::number(*kept.stats.mean, 'f', 1));
+
+        // Refused: a shot that is not there, one out already, the last one kept.
+        QVERIFY(!window.ExcludeShot(0, 11, QStringLiteral("flyer")));
+        QVERIFY(!window.ExcludeShot(0, 6, QStringLiteral("flyer")));
+        QCOMPARE(window.StringNotes(0).reasonFor(6), QStringLiteral("misread"));
+        QVERIFY(m_host.boxes.isEmpty());
+    }
+
+    // The German Android file's second shot, 425.5 m/s among 470-488, is
+    // flagged, and said in the file's own m/s in the metric view.
+    void aSampleFilesMisreadIsFlagged()
+    {
+        ScopedWorkDir work;
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/Shotview_a.csv")));
+        window.SetUnitSystem(analysis::UnitSystem::Metric);
+        QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 2 flagged"));
+        QVERIFY(window.Table(CAnalysisWnd::ShotView)
+                    ->item(0, Marked)
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Shot 2 (425.50 m/s) is flagged")));
+    }
+
+    // Typed in the table, kept in the notebook by the file's content: a copy
+    // of the file opened elsewhere, in another window, shows them.
+    void notesAreKeptByTheFilesContent()
+    {
+        ScopedWorkDir work;
+        work.writeFile("ladder.csv", ladderCsv());
+        {
+            CAnalysisWnd window;
+            window.show();
+            QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+            typeInto(window, 1, String, QStringLiteral("23.5 gr H4350"));
+            typeInto(window, 1, LadderValue, QStringLiteral("23.5"));
+            typeInto(window, 1, Notes, QStringLiteral("cold barrel"));
+            typeInto(window, 0, String, QStringLiteral("1")); // unchanged: no label
+            QVERIFY(window.ExcludeShot(0, 6, QStringLiteral("misread")));
+            QCOMPARE(cell(window, 1, String), QStringLiteral("23.5 gr H4350"));
+            QCOMPARE(cell(window, 1, LadderValue), QStringLiteral("23.5"));
+            QCOMPARE(window.StringNotes(0).label, QString());
+        }
+        QVERIFY(QDir().mkpath(work.filePath("elsewhere")));
+        work.writeFile("elsewhere/copy.csv", ladderCsv());
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("elsewhere/copy.csv")));
+        const notebook::StringNotes notes = window.StringNotes(1);
+        QCOMPARE(notes.label, QStringLiteral("23.5 gr H4350"));
+        QCOMPARE(notes.ladderValue, std::optional<double>(23.5));
+        QCOMPARE(notes.notes, QStringLiteral("cold barrel"));
+        QCOMPARE(cell(window, 0, Shots), QStringLiteral("9"));
+        QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 3 flagged; shot 6 out (misread)"));
+        QVERIFY(m_host.boxes.isEmpty());
+    }
+
+    // A notebook that cannot be read is set aside and said; the window still
+    // keeps what is typed from then on.
+    void anUnreadableNotebookIsSetAsideAndSaid()
+    {
+        ScopedWorkDir work;
+        const QString book = notebook::notebookPath();
+        QVERIFY(QDir().mkpath(QFileInfo(book).path()));
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ \"format\": \"quorvel-notebook\", \"files\": [");
+        file.close();
+        work.writeFile("ladder.csv", ladderCsv());
+        CAnalysisWnd window;
+        window.show();
+        QCOMPARE(m_host.boxes.size(), 1);
+        QVERIFY2(m_host.boxes[0].text.contains(QStringLiteral("cannot be read")),
+                 qPrintable(m_host.boxes[0].text));
+        QCOMPARE(QDir(QFileInfo(book).path())
+                     .entryList({QStringLiteral("notebook.json.unreadable-*")})
+                     .size(),
+                 1);
+        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        window.SetNotesText(1, QStringLiteral("kept"));
+        QCOMPARE(notebook::Notebook().notes(notebook::contentKey(ladderCsv()), 2).notes,
+                 QStringLiteral("kept"));
+    }
+
+    // The strings with a value as a ladder, its name chosen on the ladder
+    // page; the report of what is open saved from the window.
+    void ladderAndReport()
+    {
+        ScopedWorkDir work;
+        work.writeFile("ladder.csv", ladderCsv());
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        QVERIFY(!window.ChartArea(CAnalysisWnd::LadderView)->ChartShown());
+        window.SetLadderValue(1, 23.5);
+        window.SetLadderValue(2, 24.0);
+        window.SetLadderValue(3, 24.5);
+        QVERIFY(window.ExcludeShot(0, 6, QStringLiteral("misread")));
+
+        window.ShowView(CAnalysisWnd::LadderView);
+        CLadderPage *ladder = window.LadderPage();
+        ladder->NameEdit()->setFocus();
+        QTest::keyClicks(ladder->NameEdit(), QStringLiteral("Charge"));
+        ladder->UnitEdit()->setFocus(); // the name is finished
+        QTest::keyClicks(ladder->UnitEdit(), QStringLiteral("gr"));
+        QTest::keyClick(ladder->UnitEdit(), Qt::Key_Return);
+        QCOMPARE(window.LadderAxis().title(), QStringLiteral("Charge (gr)"));
+        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->horizontalHeaderItem(LadderValue)->text(),
+                 QStringLiteral("Charge (gr)"));
+        QCOMPARE(notebook::Notebook().ladderAxis().title(), QStringLiteral("Charge (gr)"));
+
+        QVERIFY(window.ChartArea(CAnalysisWnd::LadderView)->ChartShown());
+        QTableWidget *rungs = window.Table(CAnalysisWnd::LadderView);
+        QCOMPARE(rungs->rowCount(), 3);
+        QCOMPARE(rungs->horizontalHeaderItem(0)->text(), QStringLiteral("Charge (gr)"));
+        QCOMPARE(rungs->item(1, 6)->text(), QStringLiteral("+2.0  (no measurable change)"));
+        QCOMPARE(rungs->item(2, 6)->text(), QStringLiteral("+28.0"));
+        QCOMPARE(window.LadderPage()->Ladder().flatStretches, (QList<std::pair<int, int>>{{0, 1}}));
+
+        // "Save report...": the dialog is the window's, the PDF holds what is open.
+        m_host.queueSaveAnswer(work.filePath("loads.pdf"));
+        window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
+        QCOMPARE(m_host.saveRequests.size(), 1);
+        QCOMPARE(m_host.saveRequests[0].owner, &window);
+        QVERIFY(work.readFile("loads.pdf").startsWith("%PDF"));
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Written: ") + work.filePath("loads.pdf"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {work.filePath("loads.pdf"), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString pdf = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(pdf.contains(QStringLiteral("Shot 6 (2011.0 fps) left out of the figures: "
+                                             "misread.")),
+                 qPrintable(pdf));
+        QVERIFY(pdf.contains(QStringLiteral("Charge (gr)")));
+        QVERIFY(pdf.contains(QStringLiteral("step +28.0 fps")));
+
+        // A report that cannot be written says why.
+        m_host.queueSaveAnswer(work.filePath("no/such/folder/loads.pdf"));
+        window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
+        QCOMPARE(m_host.boxes.size(), 1);
+        QVERIFY(m_host.boxes[0].text.contains(QStringLiteral("cannot be written")));
+    }
+};
+
+QTEST_MAIN(TestStringNotes)
+#include "tst_stringnotes.moc"
