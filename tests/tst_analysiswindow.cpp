@@ -13,6 +13,7 @@
 #include "platform/Interruption.h"
 #include "support/ArchiveRecords.h"
 #include "support/DownloadRig.h"
+#include "support/TableTyping.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -135,17 +136,8 @@ QString status(const CAnalysisWnd &window)
 void typeInto(CAnalysisWnd &window, CAnalysisWnd::View view, int row, int column,
               const QString &text, QString *whileTyping)
 {
-    QTableWidget *table = window.Table(view);
-    table->setCurrentCell(row, column);
-    table->editItem(table->item(row, column));
-    auto *editor = table->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    *whileTyping = status(window);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the editor commits its text
-    QCoreApplication::processEvents(); // the table is refilled after the edit
+    testsupport::typeIntoCell(window.Table(view), row, column, text,
+                              [&] { *whileTyping = status(window); });
 }
 
 // History columns.

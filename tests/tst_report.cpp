@@ -39,14 +39,11 @@ QStringList pdfPages(const QString &pdf)
     return pages;
 }
 
-const QList<double> kRadar = {2771, 2768, 4399, 2774, 2766, 2011, 2770, 2772, 2769, 2775};
+const QList<double> kRadar = testsupport::radarWithMisreads();
 
 QList<double> shifted(double by)
 {
-    QList<double> shots = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
-    for (double &v : shots)
-        v += by;
-    return shots;
+    return testsupport::ladderRung(by);
 }
 
 } // namespace

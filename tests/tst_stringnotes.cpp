@@ -9,6 +9,7 @@
 #include "analysisview/ChartArea.h"
 #include "analysisview/LadderPage.h"
 #include "platform/RecordingModalHost.h"
+#include "support/TableTyping.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -41,23 +42,28 @@ enum {
     Notes = 17
 };
 
-// A radar's string with two misreads of the kind real ones hold (4399 and
-// 2011 fps among 2770s), then three rungs of a charge ladder: 23.5 and 24.0
-// gr do not differ measurably, 24.5 gr is 28 fps faster.
-const QList<double> kRadar = {2771, 2768, 4399, 2774, 2766, 2011, 2770, 2772, 2769, 2775};
-
-QList<double> rung(double by)
-{
-    QList<double> shots = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
-    for (double &v : shots)
-        v += by;
-    return shots;
-}
+// A radar's string with two misreads, then three rungs of a charge ladder:
+// 23.5 and 24.0 gr do not differ measurably, 24.5 gr is 28 fps faster.
+const QList<double> kRadar = testsupport::radarWithMisreads();
 
 QByteArray ladderCsv()
 {
-    return testsupport::shotCsv({kRadar, rung(0), rung(2), rung(30)});
+    using testsupport::ladderRung;
+    return testsupport::shotCsv({kRadar, ladderRung(0), ladderRung(2), ladderRung(30)});
 }
+
+// ladderCsv() open in a window, in a working folder and data home of its own.
+struct LadderWindow {
+    ScopedWorkDir work;
+    CAnalysisWnd window;
+
+    LadderWindow()
+    {
+        work.writeFile("ladder.csv", ladderCsv());
+        window.show();
+    }
+    [[nodiscard]] bool open() { return window.OpenFile(work.filePath("ladder.csv")); }
+};
 
 QString cell(const CAnalysisWnd &window, int row, int column)
 {
@@ -65,19 +71,9 @@ QString cell(const CAnalysisWnd &window, int row, int column)
     return item ? item->text() : QStringLiteral("<none>");
 }
 
-// Types into a cell as the user would and presses Enter.
 void typeInto(CAnalysisWnd &window, int row, int column, const QString &text)
 {
-    QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
-    table->setCurrentCell(row, column);
-    table->editItem(table->item(row, column));
-    auto *editor = table->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the editor commits its text
-    QCoreApplication::processEvents(); // kept, and the table refilled
+    testsupport::typeIntoCell(window.Table(CAnalysisWnd::ShotView), row, column, text);
 }
 
 // The action of a shot's menu whose text starts so; null when none.
@@ -124,11 +120,9 @@ private slots:
     // them out; the table and the chart show it, with the reasons.
     void flaggedShotsAndShotsTakenOut()
     {
-        ScopedWorkDir work;
-        work.writeFile("ladder.csv", ladderCsv());
-        CAnalysisWnd window;
-        window.show();
-        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        LadderWindow rig;
+        QVERIFY(rig.open());
+        CAnalysisWnd &window = rig.window;
 
         const analysis::StringFigures all = analysis::stringFigures(kRadar);
         QCOMPARE(cell(window, 0, Shots), QStringLiteral("10"));
@@ -275,11 +269,9 @@ private slots:
     // page; the report of what is open saved from the window.
     void ladderAndReport()
     {
-        ScopedWorkDir work;
-        work.writeFile("ladder.csv", ladderCsv());
-        CAnalysisWnd window;
-        window.show();
-        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        LadderWindow rig;
+        QVERIFY(rig.open());
+        CAnalysisWnd &window = rig.window;
         QVERIFY(!window.ChartArea(CAnalysisWnd::LadderView)->ChartShown());
         window.SetLadderValue(1, 23.5);
         window.SetLadderValue(2, 24.0);
@@ -307,15 +299,16 @@ private slots:
         QCOMPARE(window.LadderPage()->Ladder().flatStretches, (QList<std::pair<int, int>>{{0, 1}}));
 
         // "Save report...": the dialog is the window's, the PDF holds what is open.
-        m_host.queueSaveAnswer(work.filePath("loads.pdf"));
+        m_host.queueSaveAnswer(rig.work.filePath("loads.pdf"));
         window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
         QCOMPARE(m_host.saveRequests.size(), 1);
         QCOMPARE(m_host.saveRequests[0].owner, &window);
-        QVERIFY(work.readFile("loads.pdf").startsWith("%PDF"));
+        QVERIFY(rig.work.readFile("loads.pdf").startsWith("%PDF"));
         QCOMPARE(window.statusBar()->currentMessage(),
-                 QStringLiteral("Written: ") + work.filePath("loads.pdf"));
+                 QStringLiteral("Written: ") + rig.work.filePath("loads.pdf"));
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {work.filePath("loads.pdf"), QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"),
+                   {rig.work.filePath("loads.pdf"), QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
         const QString pdf = QString::fromUtf8(text.readAllStandardOutput()).simplified();
         QVERIFY2(pdf.contains(QStringLiteral("Shot 6 (2011.0 fps) left out of the figures: "
@@ -325,7 +318,7 @@ private slots:
         QVERIFY(pdf.contains(QStringLiteral("step +28.0 fps")));
 
         // A report that cannot be written says why.
-        m_host.queueSaveAnswer(work.filePath("no/such/folder/loads.pdf"));
+        m_host.queueSaveAnswer(rig.work.filePath("no/such/folder/loads.pdf"));
         window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
         QCOMPARE(m_host.boxes.size(), 1);
         QVERIFY(m_host.boxes[0].text.contains(QStringLiteral("cannot be written")));

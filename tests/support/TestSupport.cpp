@@ -196,4 +196,17 @@ QByteArray shotCsv(const QList<QList<double>> &strings)
     return csv;
 }
 
+QList<double> radarWithMisreads()
+{
+    return {2771, 2768, 4399, 2774, 2766, 2011, 2770, 2772, 2769, 2775};
+}
+
+QList<double> ladderRung(double by)
+{
+    QList<double> shots = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
+    for (double &v : shots)
+        v += by;
+    return shots;
+}
+
 } // namespace testsupport

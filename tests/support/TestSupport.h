@@ -153,4 +153,10 @@ private:
 // list of velocities, numbered from 1.
 QByteArray shotCsv(const QList<QList<double>> &strings);
 
+// A radar's string with misreads of the kind real ones hold: 4399 and 2011
+// fps among 2770s.
+QList<double> radarWithMisreads();
+// Ten shots about 2770 fps (SD 2.8), raised by `by` fps: one rung of a ladder.
+QList<double> ladderRung(double by);
+
 } // namespace testsupport
