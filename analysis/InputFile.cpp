@@ -1,5 +1,6 @@
 #include "analysis/InputFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -125,6 +126,12 @@ InputFile readInputFile(const QString &path, const std::function<bool()> &stop)
     }
     result.content.truncate(qsizetype(filled));
     return result;
+}
+
+QString contentKey(const QByteArray &content)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace analysis

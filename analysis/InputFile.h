@@ -39,6 +39,10 @@ struct InputFile {
 // when `stop` (may be empty) returns true; it is asked before every chunk.
 InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {});
 
+// The SHA-256 of a file's content, in hex: how the user's notebook knows the
+// file wherever it lies.
+QString contentKey(const QByteArray &content);
+
 // "64 MiB", "1.5 MiB", "900 bytes": a size as the refusals state it.
 QString sizeText(qint64 bytes);
 

@@ -1,7 +1,6 @@
 #include "analysisview/AnalysisWnd.h"
 
 #include "analysis/BowEfficiency.h"
-#include "analysis/InputFile.h"
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartParts.h"
@@ -483,16 +482,7 @@ importers::ImportedFile CAnalysisWnd::ReadFile(const QString &path, QString &con
     m_readsCancelled = false; // a hidden window opens a file before it shows
     importers::ImportedFile file;
     RunInBackground(
-        [&](const StopRequest &stop) {
-            const analysis::InputFile input = analysis::readInputFile(path, stop);
-            if (!input.error.isEmpty()) {
-                file.error = QStringLiteral("%1 cannot be read: %2").arg(path, input.error);
-                file.interrupted = input.interrupted;
-                return;
-            }
-            file = importers::importBytes(input.content, path);
-            contentKey = notebook::contentKey(input.content);
-        },
+        [&](const StopRequest &stop) { file = importers::importFile(path, stop, &contentKey); },
         m_readsCancelled);
     statusBar()->clearMessage();
     return file;

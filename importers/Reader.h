@@ -36,6 +36,9 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName);
 // The same for a file on disk, read with analysis::readInputFile (a regular
 // file of a sensible size only); a file that cannot be read is refused too,
 // and `stop` (may be empty) ends a long read early (then `interrupted`).
-ImportedFile importFile(const QString &path, const std::function<bool()> &stop = {});
+// contentKey (may be null) receives the SHA-256 of the bytes read, in hex:
+// the file's key in the user's notebook.
+ImportedFile importFile(const QString &path, const std::function<bool()> &stop = {},
+                        QString *contentKey = nullptr);
 
 } // namespace importers

@@ -60,7 +60,7 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
     return file;
 }
 
-ImportedFile importFile(const QString &path, const std::function<bool()> &stop)
+ImportedFile importFile(const QString &path, const std::function<bool()> &stop, QString *contentKey)
 {
     const analysis::InputFile input = analysis::readInputFile(path, stop);
     if (!input.error.isEmpty()) {
@@ -69,6 +69,8 @@ ImportedFile importFile(const QString &path, const std::function<bool()> &stop)
         refused.interrupted = input.interrupted;
         return refused;
     }
+    if (contentKey)
+        *contentKey = analysis::contentKey(input.content);
     return importBytes(input.content, path);
 }
 

@@ -1,8 +1,8 @@
 #include "notebook/Notebook.h"
 
+#include "analysis/InputFile.h"
 #include "archive/DownloadArchive.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -163,8 +163,7 @@ QString notebookPath()
 
 QString contentKey(const QByteArray &content)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    return analysis::contentKey(content);
 }
 
 Notebook::Notebook(const QString &path) : m_path(path)
