@@ -723,7 +723,7 @@ void CAnalysisWnd::FillShotTable()
          QStringLiteral("Power factor"), m_ladderAxis.title(), QStringLiteral("Notes"),
          QStringLiteral("From the file")});
     m_ctlShotTable->setRowCount(int(m_shots.size()));
-    const int velocityDecimals = m_units == UnitSystem::Metric ? 2 : 1;
+    const int velocityDecimals = VelocityDecimals();
     for (int row = 0; row < m_shots.size(); ++row) {
         const ShotEntry &entry = m_shots[row];
         const analysis::StringStatistics &s = entry.figures.stats;
@@ -924,10 +924,12 @@ void CAnalysisWnd::TakeTypedNotes(int row, int column, const QString &text)
         SetLabel(row, text == DefaultLabel(m_shots[row]) ? QString() : text);
     } else if (column == ShotLadder) {
         const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(text);
-        if (typed.isTaken())
+        if (typed.isTaken()) {
             SetLadderValue(row, typed.value);
-        else
-            TellNotTaken(typed.problem), Refresh();
+        } else {
+            TellNotTaken(typed.problem);
+            Refresh(); // the cell shows its value again
+        }
     } else {
         SetNotesText(row, text);
     }

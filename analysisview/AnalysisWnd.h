@@ -202,6 +202,10 @@ private:
     static QString StringLabel(const ShotEntry &entry);
     // The device's label, else the string's number.
     static QString DefaultLabel(const ShotEntry &entry);
+    // Velocities are shown with 1 decimal in fps, 2 in m/s.
+    int VelocityDecimals() const;
+    // "2011.0 fps": a shot's velocity (1-based) in the units shown.
+    QString ShotVelocity(const ShotEntry &entry, int shot) const;
     // The shots flagged and those left out, with the reasons in the tool tip.
     QTableWidgetItem *MarkedShotsCell(const ShotEntry &entry) const;
     QString LadderHeader() const;

@@ -50,15 +50,23 @@ QString CAnalysisWnd::StringName(int row) const
                                        : QStringLiteral("%1 (%2)").arg(entry.notes.label, place);
 }
 
+int CAnalysisWnd::VelocityDecimals() const
+{
+    return m_units == analysis::UnitSystem::Metric ? 2 : 1;
+}
+
+QString CAnalysisWnd::ShotVelocity(const ShotEntry &entry, int shot) const
+{
+    return QStringLiteral("%1 %2").arg(Show(analysis::Quantity::Velocity,
+                                            entry.string.velocities.at(shot - 1),
+                                            VelocityDecimals()),
+                                       Unit(analysis::Quantity::Velocity));
+}
+
 QTableWidgetItem *CAnalysisWnd::MarkedShotsCell(const ShotEntry &entry) const
 {
     const analysis::StringFigures &figures = entry.figures;
-    const auto velocity = [&](int shot) {
-        return QStringLiteral("%1 %2").arg(Show(analysis::Quantity::Velocity,
-                                                entry.string.velocities.at(shot - 1),
-                                                m_units == analysis::UnitSystem::Metric ? 2 : 1),
-                                           Unit(analysis::Quantity::Velocity));
-    };
+    const auto velocity = [&](int shot) { return ShotVelocity(entry, shot); };
     QStringList shortly, fully;
     for (int shot : figures.outliers) {
         shortly << QStringLiteral("shot %1 flagged").arg(shot);
@@ -200,10 +208,7 @@ QMenu *CAnalysisWnd::CreateShotMenu(int row, int shot, QWidget *parent)
         shot > m_shots.at(row).string.velocities.size())
         return menu;
     const ShotEntry &entry = m_shots.at(row);
-    const QString velocity = QStringLiteral("%1 %2").arg(
-        Show(analysis::Quantity::Velocity, entry.string.velocities.at(shot - 1),
-             m_units == analysis::UnitSystem::Metric ? 2 : 1),
-        Unit(analysis::Quantity::Velocity));
+    const QString velocity = ShotVelocity(entry, shot);
     if (entry.figures.excluded.contains(shot)) {
         menu->setTitle(QStringLiteral("Shot %1: %2, left out (%3)")
                            .arg(shot)
@@ -298,7 +303,7 @@ void CAnalysisWnd::FillLadder()
         names.append(StringName(row));
     }
     m_ctlLadder->SetLadder(inputs, names, m_ladderAxis, Unit(analysis::Quantity::Velocity),
-                           m_units == analysis::UnitSystem::Metric ? 2 : 1);
+                           VelocityDecimals());
 }
 
 bool CAnalysisWnd::SaveReport(const QString &path, QString &error) const

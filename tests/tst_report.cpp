@@ -7,7 +7,6 @@
 #include "support/TestSupport.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
@@ -21,22 +20,6 @@ using Run = testsupport::ProgramRun;
 Run quorvel(const QStringList &arguments, const QString &workDir)
 {
     return testsupport::runProgram(QStringList{QStringLiteral("report")} + arguments, workDir);
-}
-
-// The text of the PDF's pages, one entry a page.
-QStringList pdfPages(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QChar('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString &page : pages)
-        page = page.simplified();
-    return pages;
 }
 
 const QList<double> kRadar = testsupport::radarWithMisreads();
@@ -75,7 +58,7 @@ private slots:
                     work.path());
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
-        const QString text = pdfPages(work.filePath("r.pdf")).join('\n');
+        const QString text = testsupport::pdfPages(work.filePath("r.pdf")).join('\n');
         QVERIFY2(text.contains("Quorvel report"), qPrintable(text));
         QVERIFY(text.contains("ladder.csv"));
         QVERIFY(text.contains("Radar string"));
@@ -120,7 +103,7 @@ private slots:
         }
         const Run run = quorvel({"many.csv", "-o", "many.pdf"}, work.path());
         QCOMPARE(run.status, 0);
-        const QStringList pages = pdfPages(work.filePath("many.pdf"));
+        const QStringList pages = testsupport::pdfPages(work.filePath("many.pdf"));
         QVERIFY(pages.size() >= 3);
         for (int i = 1; i <= 50; ++i) {
             const QString label = QStringLiteral("Load %1 ").arg(i);

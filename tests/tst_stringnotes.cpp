@@ -306,11 +306,7 @@ private slots:
         QVERIFY(rig.work.readFile("loads.pdf").startsWith("%PDF"));
         QCOMPARE(window.statusBar()->currentMessage(),
                  QStringLiteral("Written: ") + rig.work.filePath("loads.pdf"));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"),
-                   {rig.work.filePath("loads.pdf"), QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(60000));
-        const QString pdf = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        const QString pdf = testsupport::pdfPages(rig.work.filePath("loads.pdf")).join(' ');
         QVERIFY2(pdf.contains(QStringLiteral("Shot 6 (2011.0 fps) left out of the figures: "
                                              "misread.")),
                  qPrintable(pdf));

@@ -153,6 +153,10 @@ private:
 // list of velocities, numbered from 1.
 QByteArray shotCsv(const QList<QList<double>> &strings);
 
+// The text of a PDF's pages (pdftotext), one entry a page, its white space
+// made single spaces; none when it cannot be read.
+QStringList pdfPages(const QString &pdf);
+
 // A radar's string with misreads of the kind real ones hold: 4399 and 2011
 // fps among 2770s.
 QList<double> radarWithMisreads();
