@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace testsupport
@@ -23,6 +24,33 @@ ScopedWorkDir::ScopedWorkDir()
     if (!m_dir.isValid() || !m_dataHome.isValid() || !QDir::setCurrent(m_dir.path()))
         throw std::runtime_error("cannot enter a temporary working directory");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+}
+
+SmallDisk::SmallDisk(qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                options.constData()) == 0)
+        m_mounted = true;
+    else
+        m_error = QStringLiteral("cannot mount a tmpfs: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill() const
+{
+    QFile filler(filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
 }
 
 ScopedWorkDir::~ScopedWorkDir()

@@ -48,6 +48,30 @@ private:
     bool m_hadDataHome = false;
 };
 
+// A small tmpfs mounted on a temporary folder for the lifetime of the
+// object: a disk that fills up after `bytes`. Mounting needs root (tests run
+// as root in CI); isMounted() is false elsewhere, with the reason in error().
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Writes filler until the disk is full.
+    void fill() const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_error;
+};
+
 // Empty when the device is free for the next program; otherwise what holds
 // it. The exclusive mode matters most: it belongs to the terminal, not to a
 // descriptor, so a program that leaves it set keeps every later user out -

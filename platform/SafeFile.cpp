@@ -1,0 +1,259 @@
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+namespace
+{
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString kindReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QString();
+    if (S_ISLNK(mode))
+        return QStringLiteral("it is a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe");
+    return QStringLiteral("it is a device or socket, not a file");
+}
+
+void syncFolderOf(const QByteArray &path)
+{
+    const QByteArray folder = encoded(QFileInfo(QFile::decodeName(path)).path());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString notWritableReason(const QString &path)
+{
+    struct stat info;
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return errno == ENOENT ? QString() : systemText(errno);
+    return kindReason(info.st_mode);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first, second;
+    return ::stat(encoded(a).constData(), &first) == 0 &&
+           ::stat(encoded(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+AtomicFile::AtomicFile(const QString &path, Existing existing) : m_path(path), m_existing(existing)
+{
+}
+
+AtomicFile::~AtomicFile()
+{
+    removeTemporary();
+}
+
+bool AtomicFile::fail(const QString &what, int error)
+{
+    m_error = QStringLiteral("cannot write %1: %2")
+                  .arg(m_path, what.isEmpty() ? systemText(error) : what);
+    setErrorString(m_error);
+    return false;
+}
+
+void AtomicFile::removeTemporary()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+    if (isOpen())
+        QIODevice::close();
+}
+
+bool AtomicFile::open(OpenMode mode)
+{
+    if ((mode & (ReadOnly | Append)) || !(mode & WriteOnly) || isOpen())
+        return fail(QStringLiteral("it can only be written whole, once"), 0);
+    m_error.clear();
+    if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+        return fail(reason, 0);
+    struct stat info;
+    if (m_existing == Existing::Refuse && ::lstat(encoded(m_path).constData(), &info) == 0)
+        return fail(QStringLiteral("it already exists"), 0);
+    const QFileInfo target(m_path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            encoded(QStringLiteral("%1/.%2.%3.tmp")
+                        .arg(target.path(), target.fileName())
+                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        m_fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+        if (m_fd >= 0) {
+            m_temporary = name;
+            return QIODevice::open(WriteOnly | Truncate | Unbuffered);
+        }
+        if (errno != EEXIST)
+            return fail(QString(), errno);
+    }
+    return fail(QString(), EEXIST);
+}
+
+qint64 AtomicFile::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 AtomicFile::writeData(const char *data, qint64 size)
+{
+    if (m_fd < 0 || !m_error.isEmpty())
+        return -1; // a write that failed once fails the whole file
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(m_fd, data + done, size_t(size - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            fail(QString(), written < 0 ? errno : EIO);
+            return -1;
+        }
+        done += written;
+    }
+    return done;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            fail(QStringLiteral("it was not opened"), 0);
+        removeTemporary();
+        return false;
+    }
+    struct stat info;
+    bool ok = m_error.isEmpty();
+    if (ok && ::fsync(m_fd) != 0)
+        ok = fail(QString(), errno);
+    // What stands at the name now decides, not what stood there at open().
+    if (ok) {
+        if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+            ok = fail(reason, 0);
+    }
+    if (ok && m_existing == Existing::Replace && ::lstat(encoded(m_path).constData(), &info) == 0)
+        ::fchmod(m_fd, info.st_mode & 07777);
+    if (ok) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            ok = fail(QString(), errno);
+    }
+    if (ok) {
+        const QByteArray target = encoded(m_path);
+        int renamed;
+        if (m_existing == Existing::Replace) {
+            renamed = ::rename(m_temporary.constData(), target.constData());
+        } else {
+            renamed = ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
+                                  RENAME_NOREPLACE);
+            if (renamed != 0 && errno == EINVAL) // a file system without it
+                renamed = ::link(m_temporary.constData(), target.constData());
+            else if (renamed == 0)
+                m_temporary.clear();
+        }
+        if (renamed != 0) {
+            ok = errno == EEXIST ? fail(QStringLiteral("it already exists"), 0)
+                                 : fail(QString(), errno);
+        } else {
+            if (m_existing == Existing::Replace)
+                m_temporary.clear();
+            syncFolderOf(target);
+        }
+    }
+    removeTemporary();
+    if (ok)
+        m_error.clear();
+    return ok;
+}
+
+void AtomicFile::cancel()
+{
+    removeTemporary();
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes,
+                            AtomicFile::Existing existing, mode_t newFileMode)
+{
+    AtomicFile file(path, existing);
+    file.setNewFileMode(newFileMode);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.error();
+    file.write(bytes);
+    file.commit();
+    return file.error();
+}
+
+FileLock::FileLock(const QString &path)
+{
+    const QString lockPath = path + QStringLiteral(".lock");
+    const int fd = ::open(encoded(lockPath).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat info;
+    if (fd < 0) {
+        m_error = QStringLiteral("cannot lock %1: %2").arg(lockPath, systemText(errno));
+        return;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const QString reason =
+            ::fstat(fd, &info) != 0 ? systemText(errno) : kindReason(info.st_mode);
+        ::close(fd);
+        m_error = QStringLiteral("cannot lock %1: %2").arg(lockPath, reason);
+        return;
+    }
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        m_error = QStringLiteral("cannot lock %1: %2").arg(lockPath, systemText(errno));
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the flock
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+
+// The one way Quorvel writes a file outside a download: nothing half
+// written is ever seen under the file's name, and nothing is written through
+// a link someone planted there.
+//
+// The bytes go to a temporary file of this writer's own, made beside the
+// target with O_CREAT | O_EXCL | O_NOFOLLOW (a link or a file already at
+// that name is never opened), written, fsynced and renamed over the target;
+// the folder is fsynced so that the rename survives a power cut. A full
+// disk, a write error or a program killed meanwhile leaves the old file
+// whole. A target that is a link, a folder, a named pipe or a device is
+// refused with the reason before anything is written.
+//
+// Read-modify-write of a file shared with other programs (the notebook)
+// holds a FileLock around the read and the write, so that two programs
+// saving at once lose nothing.
+
+#include <QIODevice>
+#include <QString>
+#include <sys/types.h>
+
+namespace platform
+{
+
+// Why the path cannot be written as a file ("it is a symbolic link", "it is
+// a folder", "it is a named pipe", "it is a device or socket"), or empty
+// when nothing is there or a regular file is, which a write replaces.
+QString notWritableReason(const QString &path);
+
+// True when a and b name the same file (the same device and inode), links
+// followed: an output that is one of its own inputs.
+bool sameFile(const QString &a, const QString &b);
+
+class AtomicFile : public QIODevice
+{
+public:
+    enum class Existing {
+        Replace, // an existing regular file is replaced (keeping its permissions)
+        Refuse,  // an existing file of any kind makes commit() fail, untouched
+    };
+
+    explicit AtomicFile(const QString &path, Existing existing = Existing::Replace);
+    // Removes the temporary file of an uncommitted write.
+    ~AtomicFile() override;
+
+    // WriteOnly (Truncate is implied). Refuses a target that is not a
+    // regular file, and makes the temporary file.
+    bool open(OpenMode mode) override;
+    // Makes the bytes written reach the disk and puts them under the
+    // target's name. False, with error() set, when any write failed or the
+    // disk is full: the target is then as it was.
+    bool commit();
+    // Forgets what was written; the target stays as it was.
+    void cancel();
+
+    QString path() const { return m_path; }
+    // "cannot write PATH: No space left on device"; empty after success.
+    QString error() const { return m_error; }
+    // Permissions of a new file before the umask (0666 unless set). A file
+    // replaced keeps its own.
+    void setNewFileMode(mode_t mode) { m_mode = mode; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool fail(const QString &what, int error);
+    void removeTemporary();
+
+    QString m_path;
+    Existing m_existing;
+    mode_t m_mode = 0666;
+    int m_fd = -1;
+    QByteArray m_temporary; // its path, while it exists
+    QString m_error;
+};
+
+// Writes bytes held in memory to path through an AtomicFile. Empty on
+// success, else the reason, as error() says it.
+QString writeFileAtomically(const QString &path, const QByteArray &bytes,
+                            AtomicFile::Existing existing = AtomicFile::Existing::Replace,
+                            mode_t newFileMode = 0666);
+
+// An exclusive lock for a read-modify-write of `path`: flock on a lock file
+// beside it ("PATH.lock", made when missing, never through a link). Waits
+// for another holder; released when destroyed.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    bool isLocked() const { return m_fd >= 0; }
+    // Why the lock could not be taken; empty when locked.
+    QString error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace platform

@@ -1,0 +1,204 @@
+// Writing a file the one safe way: never through a link, never into a pipe,
+// the old file whole after a full disk, and a lock that keeps two writers of
+// the same file from losing each other's changes.
+
+#include "platform/SafeFile.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::AtomicFile;
+using testsupport::SmallDisk;
+
+namespace
+{
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestSafeFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAndReplacesKeepingPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.json"));
+        QCOMPARE(platform::writeFileAtomically(path, "first", AtomicFile::Existing::Replace, 0600),
+                 QString());
+        QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup);
+        QCOMPARE(platform::writeFileAtomically(path, "second"), QString());
+        QCOMPARE(contentOf(path), QByteArray("second"));
+        QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadGroup);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("notes.json")});
+
+        // Refuse: an existing file stays as it is.
+        const QString error =
+            platform::writeFileAtomically(path, "third", AtomicFile::Existing::Refuse);
+        QVERIFY2(error.endsWith(QStringLiteral("it already exists")), qPrintable(error));
+        QCOMPARE(contentOf(path), QByteArray("second"));
+    }
+
+    // Whatever is planted at the name is refused with the reason, and
+    // nothing outside is created or changed; a pipe never blocks.
+    void refusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file") << "link"
+                                        << "it is a symbolic link";
+        QTest::newRow("dangling link") << "dangling"
+                                       << "it is a symbolic link";
+        QTest::newRow("folder") << "folder"
+                                << "it is a folder";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "it is a named pipe";
+    }
+    void refusesWhatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir, outside;
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        if (kind == QLatin1String("link")) {
+            QCOMPARE(platform::writeFileAtomically(victim, "keep me"), QString());
+            QVERIFY(QFile::link(victim, path));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(victim, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const QByteArray before = contentOf(victim);
+        AtomicFile file(path);
+        QVERIFY(!file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.error(), QStringLiteral("cannot write %1: %2").arg(path, reason));
+        QCOMPARE(platform::notWritableReason(path), reason);
+        QCOMPARE(contentOf(victim), before);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("out.pdf")});
+    }
+
+    // A link planted after open() is replaced by the file, never written
+    // through: the rename puts the file in the link's place.
+    void linkPlantedMeanwhileIsNotFollowed()
+    {
+        QTemporaryDir dir, outside;
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        QCOMPARE(platform::writeFileAtomically(victim, "keep me"), QString());
+        const QString path = dir.filePath(QStringLiteral("report.png"));
+        AtomicFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+        QVERIFY(QFile::link(victim, path));
+        QVERIFY(!file.commit());
+        QCOMPARE(file.error(), QStringLiteral("cannot write %1: it is a symbolic link").arg(path));
+        QCOMPARE(contentOf(victim), QByteArray("keep me"));
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("report.png")});
+    }
+
+    // On a full disk the old file stays whole, the reason is the system's,
+    // and no temporary file is left behind.
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk(64 * 1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.error()));
+        const QString path = disk.filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(platform::writeFileAtomically(path, "%PDF old %%EOF"), QString());
+        disk.fill();
+        AtomicFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(16 * 1024, 'p');
+        for (int i = 0; i < 8; ++i)
+            file.write(block);
+        QVERIFY(!file.commit());
+        QVERIFY2(file.error().endsWith(QStringLiteral("No space left on device")),
+                 qPrintable(file.error()));
+        QCOMPARE(contentOf(path), QByteArray("%PDF old %%EOF"));
+        QCOMPARE(entriesOf(disk.path()).size(), 2); // the file and the filler
+    }
+
+    void uncommittedWriteLeavesNoTrace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.csv"));
+        {
+            AtomicFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half");
+        }
+        QVERIFY(entriesOf(dir.path()).isEmpty());
+    }
+
+    // Two processes each add 200 lines to one file by read-modify-write;
+    // under the lock none is lost.
+    void lockKeepsEveryChangeOfTwoWriters()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("counter"));
+        QCOMPARE(platform::writeFileAtomically(path, QByteArray()), QString());
+        constexpr int kEach = 200;
+        QList<pid_t> children;
+        for (int writer = 0; writer < 2; ++writer) {
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                for (int i = 0; i < kEach; ++i) {
+                    platform::FileLock lock(path);
+                    if (!lock.isLocked())
+                        ::_exit(2);
+                    const QByteArray line = QByteArray::number(writer) + '\n';
+                    if (!platform::writeFileAtomically(path, contentOf(path) + line).isEmpty())
+                        ::_exit(3);
+                }
+                ::_exit(0);
+            }
+            children.append(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        QCOMPARE(contentOf(path).count('\n'), 2 * kEach);
+    }
+
+    void lockRefusesALinkedLockFile()
+    {
+        QTemporaryDir dir, outside;
+        const QString path = dir.filePath(QStringLiteral("notebook.json"));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("x")), path + QStringLiteral(".lock")));
+        platform::FileLock lock(path);
+        QVERIFY(!lock.isLocked());
+        QVERIFY2(lock.error().startsWith(QStringLiteral("cannot lock ")), qPrintable(lock.error()));
+        QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("x"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"
