@@ -80,8 +80,8 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::fail(const QString &what, int error)
 {
-    m_error = QStringLiteral("cannot write %1: %2")
-                  .arg(m_path, what.isEmpty() ? systemText(error) : what);
+    m_reason = what.isEmpty() ? systemText(error) : what;
+    m_error = QStringLiteral("cannot write %1: %2").arg(m_path, m_reason);
     setErrorString(m_error);
     return false;
 }
@@ -105,6 +105,7 @@ bool AtomicFile::open(OpenMode mode)
     if ((mode & (ReadOnly | Append)) || !(mode & WriteOnly) || isOpen())
         return fail(QStringLiteral("it can only be written whole, once"), 0);
     m_error.clear();
+    m_reason.clear();
     if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
         return fail(reason, 0);
     struct stat info;
@@ -199,8 +200,6 @@ bool AtomicFile::commit()
         }
     }
     removeTemporary();
-    if (ok)
-        m_error.clear();
     return ok;
 }
 

@@ -57,6 +57,9 @@ public:
     QString path() const { return m_path; }
     // "cannot write PATH: No space left on device"; empty after success.
     QString error() const { return m_error; }
+    // The reason alone ("No space left on device"), for messages of the
+    // caller's own wording.
+    QString reason() const { return m_reason; }
     // Permissions of a new file before the umask (0666 unless set). A file
     // replaced keeps its own.
     void setNewFileMode(mode_t mode) { m_mode = mode; }
@@ -75,6 +78,7 @@ private:
     int m_fd = -1;
     QByteArray m_temporary; // its path, while it exists
     QString m_error;
+    QString m_reason;
 };
 
 // Writes bytes held in memory to path through an AtomicFile. Empty on

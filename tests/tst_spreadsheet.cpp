@@ -809,6 +809,55 @@ private slots:
         QVERIFY2(chart.contains(cached), qPrintable(chart));
     }
 
+    // Saving the workbook or its chart never writes through a link planted at
+    // the name, and a full disk keeps the old file; the box says why.
+    void savingKeepsWhatIsThere_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("workbook onto a link") << false << false << "it is a symbolic link";
+        QTest::newRow("chart onto a link") << true << false << "it is a symbolic link";
+        QTest::newRow("workbook on a full disk") << false << true << "No space left on device";
+        QTest::newRow("chart on a full disk") << true << true << "No space left on device";
+    }
+    void savingKeepsWhatIsThere()
+    {
+        QFETCH(bool, image);
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, reason);
+        ExcelHolders xl;
+        QVERIFY(openCsv(xl, m_csvPath));
+        chartBfm(xl, 59);
+        testsupport::SmallDisk disk(256 * 1024);
+        QTemporaryDir outside;
+        const QString kept = fullDisk ? disk.filePath(QStringLiteral("bfm.out"))
+                                      : outside.filePath(QStringLiteral("kept"));
+        if (fullDisk && !disk.isMounted())
+            QSKIP(qPrintable(disk.error()));
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        QString target = kept;
+        if (fullDisk) {
+            disk.fill();
+        } else {
+            target = m_dir.filePath(QStringLiteral("bfm.out"));
+            QFile::remove(target);
+            QVERIFY(QFile::link(kept, target));
+        }
+        m_host.queueSaveAnswer(target);
+        SpreadsheetWindow *window = SpreadsheetWindow::openWindows().constFirst();
+        (image ? window->saveChartImageAction() : window->saveAsAction())->trigger();
+        QCOMPARE(m_host.boxes.size(), 1);
+        QVERIFY2(m_host.boxes.first().text.contains(reason), qPrintable(m_host.boxes.first().text));
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+
     void chartImageForReview()
     {
         ExcelHolders xl;

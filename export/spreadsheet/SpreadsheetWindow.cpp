@@ -7,6 +7,7 @@
 #include "export/spreadsheet/WorkbookView.h"
 #include "export/spreadsheet/XlsxExport.h"
 #include "platform/ModalHost.h"
+#include "platform/SafeFile.h"
 #include "platform/WindowPlacement.h"
 
 #include <QAction>
@@ -214,8 +215,12 @@ bool SpreadsheetWindow::saveChartImage()
     if (!path)
         return false;
     const QImage image = renderChartImage(*sheet.chart());
-    if (!image.save(*path, "PNG")) {
-        report(tr("The chart could not be saved as '%1'.").arg(QDir::toNativeSeparators(*path)));
+    platform::AtomicFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        report(tr("The chart could not be saved as '%1': %2.")
+                   .arg(QDir::toNativeSeparators(*path), file.reason().isEmpty()
+                                                             ? tr("the image could not be made")
+                                                             : file.reason()));
         return false;
     }
     return true;

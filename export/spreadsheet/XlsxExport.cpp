@@ -2,11 +2,12 @@
 
 #include "export/spreadsheet/Workbook.h"
 #include "export/spreadsheet/XlsxNumbers.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -174,20 +175,17 @@ private:
 
 bool writeXlsx(const Workbook &workbook, const QString &path, QString *error)
 {
-    // Written beside the target under a temporary name, then renamed over
-    // it: a failed save leaves the old file as it was.
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() +
-                             QStringLiteral("/.%1.XXXXXX.xlsx").arg(target.completeBaseName()));
-    if (!temporary.open()) {
-        return fail(error, QStringLiteral("Cannot write in '%1': %2.")
-                               .arg(QDir::toNativeSeparators(target.absolutePath()),
-                                    temporary.errorString()));
+    // The writer makes its file in a folder private to this process (no one
+    // else can plant a link there); the finished bytes then replace the
+    // target the safe way, so a failed save leaves the old file as it was.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        return fail(
+            error,
+            QStringLiteral("Cannot make a temporary folder: %1.").arg(scratch.errorString()));
     }
-    temporary.close();
-    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
-    // The writer creates the file itself, with the permissions new files get.
-    QFile::remove(temporary.fileName());
+    const QString scratchFile = scratch.filePath(QStringLiteral("workbook.xlsx"));
+    const QByteArray temporaryName = QFile::encodeName(scratchFile);
 
     const ScopedCNumericLocale numbers;
     lxw_workbook *out = workbook_new(temporaryName.constData());
@@ -243,14 +241,18 @@ bool writeXlsx(const Workbook &workbook, const QString &path, QString *error)
                                .arg(QDir::toNativeSeparators(path),
                                     QString::fromUtf8(lxw_strerror(closed))));
     }
-    if (!tidyXlsxNumbers(temporary.fileName(), error))
+    if (!tidyXlsxNumbers(scratchFile, error))
         return false;
-    if (std::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        return fail(error, QStringLiteral("Cannot replace '%1': %2.")
-                               .arg(QDir::toNativeSeparators(path),
-                                    QString::fromLocal8Bit(std::strerror(errno))));
+    QFile written(scratchFile);
+    if (!written.open(QIODevice::ReadOnly)) {
+        return fail(error, QStringLiteral("The written workbook cannot be read back: %1.")
+                               .arg(written.errorString()));
     }
-    temporary.setAutoRemove(false); // renamed: nothing left to remove
+    platform::AtomicFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(written.readAll()) < 0 || !file.commit()) {
+        return fail(error, QStringLiteral("Cannot write '%1': %2.")
+                               .arg(QDir::toNativeSeparators(path), file.reason()));
+    }
     return true;
 }
 
