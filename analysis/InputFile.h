@@ -6,8 +6,8 @@
 // cannot block the program, a device such as /dev/zero cannot fill the
 // memory, and a signal or a closed window ends a long read at once.
 //
-// QtCore and POSIX only: every reader of outside files (the analysis, the
-// importers of other devices' files) calls this one function.
+// Every reader of outside files (the analysis, the importers of other
+// devices' files) calls this one function.
 
 #include <QByteArray>
 #include <QString>
@@ -33,10 +33,9 @@ struct InputFile {
     bool interrupted = false;
 };
 
-// Opens only a regular file (O_RDONLY | O_NONBLOCK | O_CLOEXEC, then fstat),
-// refuses anything else and anything over kInputFileLimit with a clear
-// reason, reads it in chunks into a buffer sized from fstat, and stops early
-// when `stop` (may be empty) returns true; it is asked before every chunk.
+// platform::readRegularFile with kInputFileLimit: only a regular file, opened
+// without blocking, refused with a clear reason when over the limit, and
+// stopped early when `stop` (may be empty) returns true.
 InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {});
 
 // The SHA-256 of a file's content, in hex: how the user's notebook knows the

@@ -7,6 +7,7 @@
 #include "download/RecordedLink.h"
 #include "platform/Interruption.h"
 #include "platform/LocalTime.h"
+#include "platform/SafeFile.h"
 #include "serial/SerialException.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -22,10 +24,10 @@ std::optional<QByteArray> fileAsWritten(bool written, const QString &path)
 {
     if (!written)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    platform::FileContent file = platform::readRegularFile(path, archive::kLargestPart);
+    if (!file.error.isEmpty())
         return std::nullopt;
-    return file.readAll();
+    return std::move(file.bytes);
 }
 
 QString settingText(int value)
@@ -70,10 +72,15 @@ void keepSettingsFile(archive::DownloadRecord &record)
     const std::optional<std::string> path = CIniFile::LookupFileRead();
     if (!path)
         return;
-    QFile settings(QString::fromStdString(*path));
-    if (!settings.open(QIODevice::ReadOnly))
+    const QString name = QString::fromStdString(*path);
+    QFile settings;
+    const int fd = platform::openRegularFile(name, nullptr);
+    if (fd < 0 || !settings.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return;
-    record.settingsPath = settings.fileName();
+    }
+    record.settingsPath = name;
     if (settings.size() <= archive::kLargestPart) {
         record.settingsFile = settings.read(archive::kLargestPart);
         return;

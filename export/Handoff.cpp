@@ -4,6 +4,7 @@
 #include "download/TextFormat.h"
 #include "export/ReportViewer.h"
 #include "platform/ModalHost.h"
+#include "platform/SafeFile.h"
 #include "platform/ShellLaunch.h"
 
 #include <QDir>
@@ -32,13 +33,14 @@ void ShowReportInViewer(const QString &path)
             QStringLiteral("There is no text editor on this desktop, and no report to show."));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The report is the download's, a few kilobytes; far more is not one.
+    const platform::FileContent file = platform::readRegularFile(path, 16 * 1024 * 1024);
+    if (!file.error.isEmpty()) {
         platform::AfxMessageBox(QStringLiteral("The report %1 cannot be shown: %2")
-                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                    .arg(QDir::toNativeSeparators(path), file.error));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     // The report is Windows-1252 text: its title holds the copyright sign.
     ReportViewer::open(QFileInfo(path).fileName(),
                        fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size()))));

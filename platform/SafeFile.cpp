@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +30,7 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// What stands at a path when it is not a regular file, as a reason.
 QString kindReason(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -35,10 +38,12 @@ QString kindReason(mode_t mode)
     if (S_ISLNK(mode))
         return QStringLiteral("it is a symbolic link");
     if (S_ISDIR(mode))
-        return QStringLiteral("it is a folder");
+        return QStringLiteral("it is a folder, not a file");
     if (S_ISFIFO(mode))
-        return QStringLiteral("it is a named pipe");
-    return QStringLiteral("it is a device or socket, not a file");
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a file");
+    return QStringLiteral("it is a socket, not a file");
 }
 
 void syncFolderOf(const QByteArray &path)
@@ -51,7 +56,118 @@ void syncFolderOf(const QByteArray &path)
     }
 }
 
+// Large enough that the system calls cost nothing next to the copy, small
+// enough that a stop request is seen within a millisecond or so.
+constexpr qint64 kReadChunk = 1024 * 1024;
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+FileContent unread(const QString &why, bool interrupted = false)
+{
+    FileContent file;
+    file.error = why;
+    file.interrupted = interrupted;
+    return file;
+}
+
 } // namespace
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    const double mib = double(bytes) / (1024.0 * 1024.0);
+    if (mib < 1.0)
+        return QStringLiteral("%1 KiB").arg(double(bytes) / 1024.0, 0, 'f', 1);
+    return QString::number(mib, 'f', mib == std::floor(mib) ? 0 : 1) + QStringLiteral(" MiB");
+}
+
+int openRegularFile(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return -1;
+    };
+    // Non-blocking: opening a named pipe would otherwise wait for a writer.
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemText(errno));
+    struct stat status = {};
+    QString problem;
+    if (::fstat(fd, &status) != 0)
+        problem = systemText(errno);
+    else if (!S_ISREG(status.st_mode))
+        problem = kindReason(status.st_mode);
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = systemText(errno);
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        return fail(problem);
+    }
+    return fd;
+}
+
+FileContent readRegularFile(const QString &path, qint64 limit, const std::function<bool()> &stop)
+{
+    const auto stopped = [&] { return stop && stop(); };
+    const auto overLimit = [&](qint64 size) {
+        return unread(QStringLiteral("the file is %1, more than the %2 that Quorvel reads")
+                          .arg(sizeText(size), sizeText(limit)));
+    };
+    if (stopped())
+        return unread(QStringLiteral("reading was stopped"), true);
+    QString problem;
+    const Descriptor file(openRegularFile(path, &problem));
+    if (file.fd() < 0)
+        return unread(problem);
+    struct stat status = {};
+    if (::fstat(file.fd(), &status) != 0)
+        return unread(systemText(errno));
+    if (status.st_size > limit)
+        return overLimit(status.st_size);
+
+    FileContent result;
+    // One byte more than fstat says, so that a file growing meanwhile shows.
+    result.bytes.resize(qsizetype(status.st_size) + 1);
+    qint64 filled = 0;
+    for (;;) {
+        if (stopped())
+            return unread(QStringLiteral("reading was stopped"), true);
+        if (filled == result.bytes.size()) {
+            if (filled > limit)
+                return overLimit(filled);
+            result.bytes.resize(std::min(filled + kReadChunk, limit + 1));
+        }
+        const qint64 wanted = std::min(kReadChunk, qint64(result.bytes.size()) - filled);
+        const ssize_t got = ::read(file.fd(), result.bytes.data() + filled, size_t(wanted));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return unread(systemText(errno));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    result.bytes.truncate(qsizetype(filled));
+    return result;
+}
 
 QString notWritableReason(const QString &path)
 {

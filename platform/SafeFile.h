@@ -16,15 +16,42 @@
 // holds a FileLock around the read and the write, so that two programs
 // saving at once lose nothing.
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 namespace platform
 {
 
+// A file read whole, or why not.
+struct FileContent {
+    QByteArray bytes;
+    // Why the file was not read ("it is a named pipe, not a file", "the file
+    // is 70 MiB, more than the 64 MiB that Quorvel reads", the system's
+    // text); empty when it was read whole. A link is followed.
+    QString error;
+    bool interrupted = false; // `stop` ended the read (error says so too)
+};
+
+// Reads a regular file of at most `limit` bytes. Opened non-blocking and
+// looked at before a byte is read, so that a named pipe cannot block and a
+// device cannot feed endless bytes; read in chunks, asking `stop` (may be
+// empty) before each, so that a signal or a closed window ends it at once.
+FileContent readRegularFile(const QString &path, qint64 limit,
+                            const std::function<bool()> &stop = {});
+
+// The same opening alone: a descriptor (O_RDONLY, blocking again once it is
+// known to be a regular file) for the caller to read and close, or -1 with
+// *error saying why.
+int openRegularFile(const QString &path, QString *error);
+
+// "64 MiB", "1.5 MiB", "900 bytes": a size as refusals state it.
+QString sizeText(qint64 bytes);
+
 // Why the path cannot be written as a file ("it is a symbolic link", "it is
-// a folder", "it is a named pipe", "it is a device or socket"), or empty
+// a folder, not a file", "it is a named pipe, not a file"), or empty
 // when nothing is there or a regular file is, which a write replaces.
 QString notWritableReason(const QString &path);
 

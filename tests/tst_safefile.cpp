@@ -72,9 +72,9 @@ private slots:
         QTest::newRow("dangling link") << "dangling"
                                        << "it is a symbolic link";
         QTest::newRow("folder") << "folder"
-                                << "it is a folder";
+                                << "it is a folder, not a file";
         QTest::newRow("named pipe") << "fifo"
-                                    << "it is a named pipe";
+                                    << "it is a named pipe, not a file";
     }
     void refusesWhatIsNotAFile()
     {
@@ -140,6 +140,43 @@ private slots:
                  qPrintable(file.error()));
         QCOMPARE(contentOf(path), QByteArray("%PDF old %%EOF"));
         QCOMPARE(entriesOf(disk.path()).size(), 2); // the file and the filler
+    }
+
+    // Reading takes regular files only, up to the cap, and never waits on a
+    // pipe or reads a device without end.
+    void readsOnlyRegularFilesUpToTheCap_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("file") << "file"
+                              << "";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "it is a named pipe, not a file";
+        QTest::newRow("device") << "device"
+                                << "it is a device, not a file";
+        QTest::newRow("over the cap")
+            << "large"
+            << "the file is 1.0 KiB, more than the 1000 bytes that Quorvel reads";
+        QTest::newRow("missing") << "missing"
+                                 << "No such file or directory";
+    }
+    void readsOnlyRegularFilesUpToTheCap()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("in.csv"));
+        if (kind == QLatin1String("file"))
+            QCOMPARE(platform::writeFileAtomically(path, "1,2\n"), QString());
+        else if (kind == QLatin1String("large"))
+            QCOMPARE(platform::writeFileAtomically(path, QByteArray(1024, 'x')), QString());
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/zero");
+        const platform::FileContent read = platform::readRegularFile(path, 1000);
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.bytes, error.isEmpty() ? QByteArray("1,2\n") : QByteArray());
     }
 
     void uncommittedWriteLeavesNoTrace()

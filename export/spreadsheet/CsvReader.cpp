@@ -1,12 +1,14 @@
 #include "export/spreadsheet/CsvReader.h"
 
 #include "download/TextFormat.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <unistd.h>
 
 namespace spreadsheet
 {
@@ -212,8 +214,15 @@ std::optional<CsvTable> readCsvFile(const QString &path, QString *error, const C
                                    "and verify that the file location is correct.")
                         .arg(path));
     }
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting: a named pipe put there meanwhile is refused.
+    QString problem;
+    const int fd = platform::openRegularFile(path, &problem);
+    if (fd < 0)
+        return fail(QStringLiteral("Cannot open '%1': %2.").arg(path, problem));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return fail(QStringLiteral("Cannot open '%1': %2.").arg(path, file.errorString()));
+    }
     if (file.size() > limits.maxFileBytes)
         return fail(QStringLiteral("'%1' is too large to open (%2 bytes; at most %3).")
                         .arg(name)
