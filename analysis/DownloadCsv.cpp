@@ -1,6 +1,7 @@
 #include "analysis/DownloadCsv.h"
 
 #include "analysis/InputFile.h"
+#include "analysis/ValueRanges.h"
 
 #include <QByteArrayView>
 
@@ -104,11 +105,17 @@ DownloadCsv stopped()
 }
 
 // A line as a message quotes it: a line of a file that is no CSV file at all
-// can be megabytes long.
+// can be megabytes long, and its control characters (a NUL) are shown as
+// the replacement character.
 QString quoted(QByteArrayView line)
 {
     constexpr qsizetype kShown = 60;
-    return QLatin1Char('"') + QString::fromLatin1(line.first(std::min(line.size(), kShown))) +
+    QString shown = QString::fromLatin1(line.first(std::min(line.size(), kShown)));
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar::ReplacementCharacter;
+    }
+    return QLatin1Char('"') + shown +
            (line.size() > kShown ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
@@ -180,11 +187,27 @@ DownloadCsv parseShots(Lines &lines, const std::function<bool()> &stop)
         double velocity = 0.0;
         if (!two || !toNumber(fields[0], shot) || !toNumber(fields[1], velocity))
             return refused(lines.at(QStringLiteral("not a shot line %1").arg(quoted(line))));
+        if (velocity != 0.0) {
+            const QString why = outOfRangeReason(Quantity::Velocity, velocity);
+            if (!why.isEmpty())
+                return refused(lines.at(why));
+        }
         result.strings.last().velocities.append(velocity);
     } while (lines.next());
     if (expectColumns)
         return refused(QStringLiteral("the last string has no \"SHOT,VELOCITY\" line"));
     return result;
+}
+
+// Why a row of a bow force curve cannot be a measurement; empty when it can.
+// A weight below 0 is the unit's own reading under zero (at let-down), held
+// to the force range by its size.
+QString sampleOutOfRange(const BfmSample &sample)
+{
+    QString why = outOfRangeReason(Quantity::Length, sample.distance);
+    if (why.isEmpty() && !outOfRangeReason(Quantity::Force, std::fabs(sample.weight)).isEmpty())
+        why = outOfRangeReason(Quantity::Force, sample.weight);
+    return why;
 }
 
 DownloadCsv parseBfm(Lines &lines, const std::function<bool()> &stop)
@@ -204,6 +227,8 @@ DownloadCsv parseBfm(Lines &lines, const std::function<bool()> &stop)
         if (!splitFields(line, fields, 3, count) || count != 3 ||
             !toNumber(fields[0], sample.distance) || !toNumber(fields[1], sample.weight))
             return refused(lines.at(QStringLiteral("not a bow force row %1").arg(quoted(line))));
+        if (const QString why = sampleOutOfRange(sample); !why.isEmpty())
+            return refused(lines.at(why));
         const bool baseline = sameWord(fields[2], "Baseline");
         const bool pull = sameWord(fields[2], "Pull Weight");
         if (result.curve.rows.isEmpty() ? !baseline : !pull)

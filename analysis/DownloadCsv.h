@@ -16,6 +16,13 @@
 //
 // Both are read line by line with CR LF or LF ends and blanks around fields
 // allowed, so that a file passed through an editor still reads.
+//
+// Every number is held to the range of its kind (analysis/ValueRanges.h); a
+// file with one outside is refused at its line: a velocity 0.1 to 10,000 fps
+// (or 0, which a download never writes and a spreadsheet may: the importers
+// count it as no shot), a distance 0 to 100 in, a weight up to 1,000 lb
+// either side of 0 (the unit writes a reading under zero at let-down with
+// its sign).
 
 #include <QList>
 #include <QString>

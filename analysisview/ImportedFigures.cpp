@@ -61,9 +61,13 @@ QString deviceNotes(const importers::ImportedString &string, analysis::UnitSyste
             notes << QStringLiteral("Device: %1 %2")
                          .arg(figures.join(QStringLiteral(", ")),
                               analysis::unitName(analysis::Quantity::Velocity, units));
+        // Of one shot Quorvel gives no SD at all: nothing to compare.
         if (stated.sd && stated.sdIsPopulation)
-            notes << QStringLiteral("its SD divides by n (population SD); Quorvel's by n - 1 "
-                                    "(sample SD), which is larger");
+            notes << (string.velocities.size() > 1
+                          ? QStringLiteral("its SD divides by n (population SD); Quorvel's by "
+                                           "n - 1 (sample SD), which is larger")
+                          : QStringLiteral("its SD divides by n (population SD); Quorvel gives "
+                                           "no SD for one shot"));
     }
     if (string.skipped > 0)
         notes << QStringLiteral("%1 reading(s) without a shot").arg(string.skipped);

@@ -4,6 +4,7 @@
 // V0 column is the muzzle velocity. The radar writes 0 for a shot it lost.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 namespace importers
@@ -63,12 +64,10 @@ void takeStated(Header &header, ImportedString &string, const QStringList &cells
                                                            : nullptr;
     if (!figure)
         return;
-    const std::optional<double> value = cells.size() > 1 ? numberOf(cells[1], true) : std::nullopt;
-    if (!value || *value < 0.0) {
-        string.remarks.append(
-            QStringLiteral("%1 \"%2\" makes no sense; left unknown").arg(cells[0], cells.value(1)));
+    const std::optional<double> value =
+        statedNumber(string, cells[0], cells.value(1), DecimalMark::PointOrComma);
+    if (!value)
         return;
-    }
     *figure = value;
     header.anyStated = true;
 }
@@ -76,7 +75,10 @@ void takeStated(Header &header, ImportedString &string, const QStringList &cells
 ImportedFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
-    const QList<QStringView> lines = splitLines(text);
+    QString beyondCaps;
+    const QList<QStringView> lines = linesWithinCaps(text, u";", &beyondCaps);
+    if (!beyondCaps.isEmpty())
+        return refused(beyondCaps);
     Header header;
     ImportedString string;
     string.number = 1;
@@ -108,21 +110,20 @@ ImportedFile read(const QByteArray &content)
         string.label = QStringLiteral("Series %1").arg(header.series);
     if (header.anyStated)
         string.stated = header.stated;
+    checkStatedFigures(string);
     for (++i; i < lines.size(); ++i) {
         if (lines[i].trimmed().isEmpty())
             continue;
         const QStringList cells = cellsOfLine(lines[i]);
         bool numbered = false;
         cells[0].toInt(&numbered);
-        const std::optional<double> speed =
-            numbered && cells.size() > v0 ? numberOf(cells[v0], true) : std::nullopt;
-        if (!speed || *speed < 0.0)
-            return refusedAt(i + 1,
-                             QStringLiteral("not a shot line \"%1\"").arg(lines[i].trimmed()));
-        if (*speed == 0.0)
-            ++string.skipped;
-        else
-            string.velocities.append(*speed);
+        if (!numbered || cells.size() <= v0)
+            return refusedAt(
+                i + 1, QStringLiteral("not a shot line \"%1\"").arg(lines[i].trimmed().left(80)));
+        QString refusal;
+        if (!addReading(string, velocityReading(cells[v0], string.unit, DecimalMark::PointOrComma),
+                        &refusal))
+            return refusedAt(i + 1, QStringLiteral("V0: %1").arg(refusal));
     }
     ImportedFile file;
     file.strings.append(string);

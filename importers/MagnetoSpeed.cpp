@@ -14,6 +14,7 @@
 // two series 1: strings are told apart by their place in the file.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 namespace importers
@@ -64,12 +65,9 @@ void takeStated(ImportedString &string, const QStringList &cells)
                                            : nullptr;
         if (!figure)
             continue;
-        const std::optional<double> value = numberOf(cells[i + 1]);
-        if (!value || *value < 0.0) {
-            string.remarks.append(QStringLiteral("%1 \"%2\" makes no sense; left unknown")
-                                      .arg(cells[i], cells[i + 1]));
+        const std::optional<double> value = statedNumber(string, cells[i], cells[i + 1]);
+        if (!value)
             continue;
-        }
         if (!string.stated)
             string.stated = StatedFigures{};
         (*string.stated).*figure = value;
@@ -88,7 +86,10 @@ bool isEndLine(const QStringList &cells)
 ImportedFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
-    const QList<QStringView> lines = splitLines(text);
+    QString beyondCaps;
+    const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
+    if (!beyondCaps.isEmpty())
+        return refused(beyondCaps);
     ImportedFile file;
     int series = 0;
     bool inSeries = false;
@@ -102,7 +103,7 @@ ImportedFile read(const QByteArray &content)
         if (!inSeries) {
             if (!isSeriesLine(cells, series))
                 return broken(QStringLiteral("a \"Series,N, Shots:,N\" line expected, found \"%1\"")
-                                  .arg(line));
+                                  .arg(line.left(80)));
             ImportedString string;
             string.number = int(file.strings.size()) + 1;
             string.label = QStringLiteral("Series %1").arg(series);
@@ -126,21 +127,23 @@ ImportedFile read(const QByteArray &content)
             continue;
         bool ok = false;
         const int lineSeries = cells[0].toInt(&ok);
-        const std::optional<double> speed = numberOf(cells.size() == 4 ? cells[2] : QString());
         const std::optional<SpeedUnit> unit = unitOf(cells.value(3));
-        if (!ok || lineSeries != series || !speed || *speed < 0.0 || !unit)
-            return broken(QStringLiteral("not a shot of series %1: \"%2\"").arg(series).arg(line));
+        if (!ok || lineSeries != series || cells.size() != 4 || !unit)
+            return broken(
+                QStringLiteral("not a shot of series %1: \"%2\"").arg(series).arg(line.left(80)));
         if (unitKnown && *unit != string.unit)
             return broken(QStringLiteral("the unit changes within series %1").arg(series));
         string.unit = *unit;
         unitKnown = true;
-        if (*speed == 0.0)
-            ++string.skipped;
-        else
-            string.velocities.append(*speed);
+        QString refusal;
+        if (!addReading(string, velocityReading(cells[2], *unit), &refusal))
+            return broken(refusal);
     }
     if (file.strings.isEmpty())
         return refused(QStringLiteral("the file holds no series"));
+    // The stated figures are in the unit of the shot lines under them.
+    for (ImportedString &string : file.strings)
+        checkStatedFigures(string);
     return file;
 }
 

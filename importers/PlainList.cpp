@@ -5,8 +5,14 @@
 // of anything else (a weight) is not a list of velocities. A 0 is a shot the chronograph
 // did not see. Lines with anything beside the number are not a list: a
 // column of a wider table is never taken for velocities.
+//
+// Decimal commas are not read: "2639,5" may be 2639.5 fps or two numbers
+// (a shot's number and its velocity, two columns), and a wrong guess would
+// show wrong figures as right. A list written with them is taken as this
+// reader's only to be refused with that reason.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 #include <QRegularExpression>
@@ -35,6 +41,12 @@ SpeedUnit unitOfHeading(QStringView line)
                : SpeedUnit::Fps;
 }
 
+// "2639,5": a number if its comma were a decimal point.
+bool hasDecimalComma(QStringView line)
+{
+    return line.contains(QLatin1Char(',')) && numberOf(line, DecimalMark::PointOrComma);
+}
+
 int match(const QByteArray &content)
 {
     const QString head = decodeText(content.left(kMatchHead));
@@ -52,8 +64,11 @@ int match(const QByteArray &content)
             first = false;
             continue;
         }
-        // A list that breaks after its first numbers is still taken as one,
-        // to be refused at the line where it broke.
+        // A list that breaks after its first numbers, or is written with
+        // decimal commas, is still taken as one, to be refused at the line
+        // with the reason.
+        if (!value && hasDecimalComma(line))
+            return 40;
         if (!value || *value < 0.0)
             return numbers > 0 ? 40 : 0;
         first = false;
@@ -82,13 +97,18 @@ ImportedFile read(const QByteArray &content)
             continue;
         }
         first = false;
-        if (!value || *value < 0.0)
+        if (!value && hasDecimalComma(line))
             return refusedAt(cursor.lineNumber(),
-                             QStringLiteral("not a velocity \"%1\"").arg(line.left(80)));
-        if (*value == 0.0)
-            ++string.skipped;
-        else
-            string.velocities.append(*value);
+                             QStringLiteral("decimal commas are not read: \"%1\" may be one "
+                                            "velocity or two numbers; write the list with "
+                                            "decimal points")
+                                 .arg(line.left(80)));
+        // The number read once: a list can hold a million shots.
+        const VelocityReading reading =
+            value ? velocityReading(*value, string.unit) : velocityReading(line, string.unit);
+        QString refusal;
+        if (!addReading(string, reading, &refusal))
+            return refusedAt(cursor.lineNumber(), refusal);
     }
     if (string.velocities.isEmpty() && string.skipped == 0)
         return refused(QStringLiteral("the list holds no velocity"));

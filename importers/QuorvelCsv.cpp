@@ -6,6 +6,7 @@
 
 #include "analysis/DownloadCsv.h"
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 #include <QRegularExpression>
@@ -16,13 +17,19 @@ namespace importers
 namespace
 {
 
+const QStringView kSeparators = u",;";
+
 // A download writes no ';': a file with one between cells in its first lines
-// was saved by a spreadsheet that separates cells with it.
-QChar separatorOf(const QList<QStringView> &lines)
+// was saved by a spreadsheet that separates cells with it. (A line beyond
+// the caps is not looked at: the reading refuses it.)
+QChar separatorOf(QStringView text)
 {
     constexpr int kLinesLooked = 50;
-    for (int i = 0; i < lines.size() && i < kLinesLooked; ++i) {
-        if (cellsOf(lines[i], QLatin1Char(';')).size() > 1)
+    LineCursor cursor(text);
+    for (int i = 0; i < kLinesLooked && !cursor.atEnd(); ++i) {
+        const QStringView line = cursor.next();
+        if (lineBeyondCaps(line, kSeparators).isEmpty() &&
+            cellsOf(line, QLatin1Char(';')).size() > 1)
             return QLatin1Char(';');
     }
     return QLatin1Char(',');
@@ -37,7 +44,7 @@ QString canonicalLine(QStringView line, QChar separator)
         cells.removeLast();
     if (separator == QLatin1Char(';')) {
         for (QString &cell : cells) {
-            if (const auto number = numberOf(cell, true))
+            if (const auto number = numberOf(cell, DecimalMark::PointOrComma))
                 cell = QString::number(*number, 'g', 17);
         }
     }
@@ -56,7 +63,7 @@ int match(const QByteArray &content)
 {
     const QString text = decodeText(content.left(kMatchHead));
     const QList<QStringView> lines = splitLines(text);
-    const QChar separator = separatorOf(lines);
+    const QChar separator = separatorOf(text);
     for (const QStringView line : lines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -67,13 +74,20 @@ int match(const QByteArray &content)
 
 ImportedFile read(const QByteArray &content)
 {
+    // Line by line, without holding the lines: a download's file may come
+    // near the 64 MiB that Quorvel reads.
     const QString text = decodeText(content);
-    const QList<QStringView> lines = splitLines(text);
-    const QChar separator = separatorOf(lines);
+    const QChar separator = separatorOf(text);
     QByteArray canonical;
     canonical.reserve(content.size());
-    for (const QStringView line : lines)
+    LineCursor cursor(text);
+    while (!cursor.atEnd()) {
+        const QStringView line = cursor.next();
+        const QString beyondCaps = lineBeyondCaps(line, kSeparators);
+        if (!beyondCaps.isEmpty())
+            return refusedAt(cursor.lineNumber(), beyondCaps);
         canonical += canonicalLine(line, separator).toUtf8() + '\n';
+    }
 
     const analysis::DownloadCsv csv = analysis::parseDownloadCsv(canonical);
     if (!csv.isValid())
@@ -88,15 +102,11 @@ ImportedFile read(const QByteArray &content)
         string.number = shots.number;
         string.label = QStringLiteral("STRING %1").arg(shots.number, 2, 10, QLatin1Char('0'));
         for (double velocity : shots.velocities) {
-            // A download writes neither; a 0 is read like other devices' 0.
-            if (velocity < 0.0)
-                return refused(QStringLiteral("STRING %1 holds a velocity below 0 (%2)")
-                                   .arg(shots.number)
-                                   .arg(velocity));
-            if (velocity == 0.0)
-                ++string.skipped;
-            else
-                string.velocities.append(velocity);
+            // A download writes no 0; one a spreadsheet left is read like
+            // other devices' 0.
+            QString refusal;
+            if (!addReading(string, velocityReading(velocity, SpeedUnit::Fps), &refusal))
+                return refused(QStringLiteral("STRING %1: %2").arg(shots.number).arg(refusal));
         }
         file.strings.append(string);
     }

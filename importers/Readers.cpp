@@ -1,6 +1,7 @@
 #include "importers/Reader.h"
 
 #include "analysis/InputFile.h"
+#include "importers/TextInput.h"
 
 namespace importers
 {
@@ -15,6 +16,27 @@ extern const Reader kLabRadarReader;
 extern const Reader kMagnetoSpeedReader;
 extern const Reader kShotMarkerReader;
 extern const Reader kPlainListReader;
+
+namespace
+{
+
+// Blanks, line ends, NUL bytes and byte-order marks only, as a text reader
+// decodes them.
+bool isBlank(const QByteArray &content)
+{
+    // Most files show a byte of something else at once, without decoding.
+    for (const char byte : content) {
+        if (!QByteArrayView("\t\n\v\f\r \0\xEF\xBB\xBF\xFE\xFF", 12).contains(byte))
+            return false;
+    }
+    for (const QChar c : decodeText(content)) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 const QList<const Reader *> &readers()
 {
@@ -41,8 +63,13 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
     }
     if (!best) {
         ImportedFile refused;
-        refused.error = QStringLiteral("%1 is none of the formats Quorvel reads (tried: %2)")
-                            .arg(fileName, tried.join(QStringLiteral(", ")));
+        refused.error = QStringLiteral("%1 is none of the formats Quorvel reads").arg(fileName);
+        if (content.isEmpty())
+            refused.error += QStringLiteral(": the file is empty");
+        else if (isBlank(content))
+            refused.error += QStringLiteral(": the file holds nothing but blanks");
+        else
+            refused.error += QStringLiteral(" (tried: %1)").arg(tried.join(QStringLiteral(", ")));
         return refused;
     }
     ImportedFile file = best->read(content);

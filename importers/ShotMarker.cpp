@@ -9,9 +9,12 @@
 //
 // Only shots of record (numbered ids) are the string; sighters and hidden
 // shots are counted and said. The velocity is the "v (fps)" column, or
-// "v (m/s)" where a file has only that.
+// "v (m/s)" where a file has only that. The SD under a string is the
+// population SD (it divides by n: 9.1 fps for three shots whose sample SD is
+// 11.3), in every column alike.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 namespace importers
@@ -68,24 +71,21 @@ std::optional<Columns> columnsOf(const QStringList &cells)
 bool takeSummary(ImportedString &string, const QStringList &cells, const Columns &columns)
 {
     std::optional<double> StatedFigures::*figure = nullptr;
+    QString item;
     for (int c = 0; c < columns.speed && c < cells.size(); ++c) {
-        if (cells[c] == QLatin1String("avg:"))
-            figure = &StatedFigures::mean;
-        else if (cells[c] == QLatin1String("SD:"))
-            figure = &StatedFigures::sd;
+        if (cells[c] == QLatin1String("avg:") || cells[c] == QLatin1String("SD:")) {
+            figure = cells[c] == QLatin1String("avg:") ? &StatedFigures::mean : &StatedFigures::sd;
+            item = QStringLiteral("The stated ") + cells[c].chopped(1);
+        }
     }
     if (!figure)
         return false;
-    const std::optional<double> value = numberOf(cells.value(columns.speed));
-    if (!value || *value < 0.0) {
-        string.remarks.append(QStringLiteral("The stated %1 \"%2\" makes no sense; left unknown")
-                                  .arg(figure == &StatedFigures::mean ? QStringLiteral("average")
-                                                                      : QStringLiteral("SD"),
-                                       cells.value(columns.speed)));
+    const std::optional<double> value = statedNumber(string, item, cells.value(columns.speed));
+    if (!value)
         return true;
-    }
     if (!string.stated)
         string.stated = StatedFigures{};
+    string.stated->sdIsPopulation = true;
     (*string.stated).*figure = value;
     return true;
 }
@@ -106,7 +106,10 @@ void sayLeftOut(ImportedString &string, const LeftOut &left)
 ImportedFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
-    const QList<QStringView> lines = splitLines(text);
+    QString beyondCaps;
+    const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
+    if (!beyondCaps.isEmpty())
+        return refused(beyondCaps);
     ImportedFile file;
     std::optional<Columns> columns;
     LeftOut left;
@@ -166,23 +169,17 @@ ImportedFile read(const QByteArray &content)
                    : left.hidden);
             continue;
         }
-        const QString cell = cells.value(columns->speed);
-        if (cell.isEmpty()) {
-            ++string.skipped;
-            continue;
-        }
-        const std::optional<double> speed = numberOf(cell);
-        if (!speed || *speed < 0.0)
-            return refusedAt(i + 1, QStringLiteral("\"%1\" is not a velocity").arg(cell));
-        if (*speed == 0.0)
-            ++string.skipped;
-        else
-            string.velocities.append(*speed);
+        QString refusal;
+        if (!addReading(string, velocityReading(cells.value(columns->speed), string.unit),
+                        &refusal))
+            return refusedAt(i + 1, refusal);
     }
     if (columns)
         sayLeftOut(file.strings.last(), left);
     if (file.strings.isEmpty())
         return refused(QStringLiteral("the file holds no string"));
+    for (ImportedString &string : file.strings)
+        checkStatedFigures(string);
     return file;
 }
 

@@ -11,6 +11,7 @@
 // at its end); times carry a narrow no-break space.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/ShotViewSession.h"
 #include "importers/TextInput.h"
 
@@ -56,7 +57,10 @@ QString titleOf(QStringView line)
 ImportedFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
-    const QList<QStringView> lines = splitLines(text);
+    QString beyondCaps;
+    const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
+    if (!beyondCaps.isEmpty())
+        return refused(beyondCaps);
     std::optional<SpeedUnit> unit;
     const int heading = headingIndex(lines, unit);
     if (heading < 0)
@@ -80,20 +84,12 @@ ImportedFile read(const QByteArray &content)
         bool numbered = false;
         cells[0].toInt(&numbered);
         if (!numbered || cells.size() < 2)
-            return refusedAt(
-                i + 1,
-                QStringLiteral("a shot line expected, found \"%1\"").arg(lines[i].trimmed()));
-        if (cells[1].isEmpty()) {
-            ++string.skipped;
-            continue;
-        }
-        const std::optional<double> speed = numberOf(cells[1], true);
-        if (!speed || *speed < 0.0)
-            return refusedAt(i + 1, QStringLiteral("\"%1\" is not a speed").arg(cells[1]));
-        if (*speed == 0.0)
-            ++string.skipped;
-        else
-            string.velocities.append(*speed);
+            return refusedAt(i + 1, QStringLiteral("a shot line expected, found \"%1\"")
+                                        .arg(lines[i].trimmed().left(80)));
+        QString refusal;
+        if (!addReading(string, velocityReading(cells[1], string.unit, DecimalMark::PointOrComma),
+                        &refusal))
+            return refusedAt(i + 1, refusal);
     }
     if (!summary)
         string.remarks.append(QStringLiteral("The file ends without its summary."));
@@ -102,6 +98,7 @@ ImportedFile read(const QByteArray &content)
         if (cells.size() >= 2)
             shotview::takeSummaryRow(string, cells[0], cells[1]);
     }
+    checkStatedFigures(string);
 
     ImportedFile file;
     file.strings.append(string);

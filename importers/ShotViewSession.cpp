@@ -1,5 +1,6 @@
 #include "importers/ShotViewSession.h"
 
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
 
 #include <QRegularExpression>
@@ -123,16 +124,22 @@ void takeSummaryRow(ImportedString &string, const QString &item, const QString &
             remarkUnknown(string, item, value);
         return;
     }
-    const std::optional<double> number = numberOf(value, true);
-    if (!number || *number < 0.0) {
-        if (!value.trimmed().isEmpty())
-            remarkUnknown(string, item, value);
+    if (value.trimmed().isEmpty())
         return;
-    }
+    const std::optional<double> number =
+        statedNumber(string, item, value, DecimalMark::PointOrComma);
+    if (!number)
+        return;
     if (kind == Item::Weight) {
+        if (*number == 0.0)
+            return; // no projectile given
         const bool grams = item.contains(QLatin1String("(G)"), Qt::CaseInsensitive) ||
                            item.contains(QLatin1String("GRAM"), Qt::CaseInsensitive);
-        string.projectileGrains = grams ? *number * 15.4323583529 : *number;
+        QString why;
+        string.projectileGrains = projectileGrains(*number, grams, &why);
+        if (!string.projectileGrains)
+            string.remarks.append(QStringLiteral("%1 \"%2\" makes no sense: %3; left unknown")
+                                      .arg(item.trimmed(), value.trimmed(), why));
         return;
     }
     if (!string.stated)

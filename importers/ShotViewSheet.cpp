@@ -1,9 +1,9 @@
 #include "importers/ShotViewSheet.h"
 
+#include "importers/Readings.h"
 #include "importers/ShotViewSession.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
 namespace importers
 {
@@ -23,7 +23,7 @@ struct SpeedColumn {
 SpeedColumn findSpeedColumn(const SheetCells &cells)
 {
     for (int row = 0; row < std::min<int>(kHeaderSearchRows, cells.size()); ++row) {
-        const QStringList &line = cells[row];
+        const QStringList &line = cells[row].cells;
         if (line.isEmpty() || line.first().trimmed() != QLatin1String("#"))
             continue;
         for (int column = 1; column < line.size(); ++column) {
@@ -51,27 +51,20 @@ bool isShotNumber(const QString &text)
 void readSummary(const SheetCells &cells, int firstRow, ImportedString *string)
 {
     for (int row = firstRow; row < cells.size(); ++row) {
-        const QString item = cell(cells[row], 0);
+        const QString item = cell(cells[row].cells, 0);
         if (!shotview::isSessionNote(item))
-            shotview::takeSummaryRow(*string, item, cell(cells[row], 1));
+            shotview::takeSummaryRow(*string, item, cell(cells[row].cells, 1));
     }
 }
 
 } // namespace
 
-std::optional<double> shotViewNumber(const QString &text)
+QString cellName(int column, int row)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,9}([.,][0-9]{1,9})?$"));
-    const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
-        return std::nullopt;
-    QString plain = trimmed;
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row);
 }
 
 bool looksLikeShotViewSheet(const SheetCells &cells)
@@ -91,7 +84,7 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
     ImportedString &string = sheet.string;
     string.unit = speed.unit;
     for (int row = 0; row < speed.row && string.label.isEmpty(); ++row) {
-        for (const QString &text : cells[row]) {
+        for (const QString &text : cells[row].cells) {
             if (!text.trimmed().isEmpty()) {
                 string.label = text.trimmed();
                 break;
@@ -102,23 +95,21 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
     // empty row or the summary.
     int row = speed.row + 1;
     for (; row < cells.size(); ++row) {
-        const QStringList &line = cells[row];
+        const QStringList &line = cells[row].cells;
         if (!isShotNumber(cell(line, 0)))
             break;
-        const QString text = cell(line, speed.column);
-        const std::optional<double> value = shotViewNumber(text);
-        if (text.isEmpty() || (value && *value == 0.0)) {
-            ++string.skipped;
-            continue;
-        }
-        if (!value || *value < 0) {
-            sheet.error =
-                QStringLiteral("row %1: the speed \"%2\" is not a number").arg(row + 1).arg(text);
+        QString refusal;
+        if (!addReading(
+                string,
+                velocityReading(cell(line, speed.column), string.unit, DecimalMark::PointOrComma),
+                &refusal)) {
+            sheet.error = QStringLiteral("cell %1: %2")
+                              .arg(cellName(speed.column, cells[row].number), refusal);
             return sheet;
         }
-        string.velocities.append(*value);
     }
     readSummary(cells, row, &string);
+    checkStatedFigures(string);
     return sheet;
 }
 

@@ -14,9 +14,20 @@
 namespace importers
 {
 
-// The texts of a sheet's cells: rows in order (an empty list for a row that
-// holds nothing), each row's cells by column (empty text for an empty cell).
-using SheetCells = QList<QStringList>;
+// One row of a sheet: its cells' texts by column (empty text for an empty
+// cell) and its number in the sheet, from 1, which messages name.
+struct SheetRow {
+    int number = 0; // 0 for the empty row that stands for rows without cells
+    QStringList cells;
+};
+
+// A sheet's rows in order. Rows without cells between two rows with cells
+// stand as one empty row: the sheet layout only tells "an empty row" from
+// "no empty row".
+using SheetCells = QList<SheetRow>;
+
+// "B12" for column 1 (from 0) of row 12.
+QString cellName(int column, int row);
 
 struct ShotViewSheet {
     // Read when error is empty.
@@ -39,9 +50,5 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells);
 // breaks part way.
 bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
                        ImportedFile &file, QString *error);
-
-// A number as ShotView writes it: a point or a comma before the decimals,
-// no grouping ("2783.0", "488,3", "-12.0").
-std::optional<double> shotViewNumber(const QString &text);
 
 } // namespace importers

@@ -517,13 +517,12 @@ bool readSheet(const Bytes &stream, const Globals &globals, qint64 offset, Sheet
         }
         offset = next;
     }
-    // Empty rows between rows with cells count as one: the sheet layout only
-    // tells "an empty row" from "no empty row".
+    // As SheetCells lays rows out: rows without cells between two as one.
     int last = -1;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         if (it.key() > last + 1)
-            cells->append(QStringList());
-        cells->append(it.value());
+            cells->append(SheetRow());
+        cells->append(SheetRow{it.key() + 1, it.value()});
         last = it.key();
     }
     return true;

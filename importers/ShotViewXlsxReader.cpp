@@ -85,6 +85,25 @@ int ZCALLBACK memoryError(voidpf, voidpf)
     return 0;
 }
 
+// The name of a zip compression method, for the message that refuses it.
+QString compressionName(uLong method)
+{
+    switch (method) {
+    case 9:
+        return QStringLiteral("Deflate64");
+    case 12:
+        return QStringLiteral("bzip2");
+    case 14:
+        return QStringLiteral("LZMA");
+    case 93:
+        return QStringLiteral("Zstandard");
+    case 95:
+        return QStringLiteral("XZ");
+    default:
+        return QStringLiteral("method %1").arg(method);
+    }
+}
+
 // The parts of a zip in memory, each read whole within the bounds.
 class MemoryZip
 {
@@ -113,13 +132,50 @@ public:
 
     bool isOpen() const { return m_zip != nullptr; }
 
-    // The part's bytes; empty with *error set when it is missing, broken or
-    // larger than the bounds.
+    // What the parts unpacked so far came to.
+    qint64 unpacked() const { return m_total; }
+
+    // What the part's header says it unpacks to; 0 for a part the zip does
+    // not hold (its reading says so).
+    qint64 declaredSize(const QString &name)
+    {
+        unz_file_info64 info{};
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK ||
+            unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return 0;
+        return qint64(std::min<ZPOS64_T>(info.uncompressed_size, ZPOS64_T(kMaxTotalBytes) + 1));
+    }
+
+    static QString totalBeyondBound()
+    {
+        return QStringLiteral("the workbook's parts together unpack to more than Quorvel reads "
+                              "(%1 MB)")
+            .arg(kMaxTotalBytes >> 20);
+    }
+
+    // The part's bytes; empty with *error set when it is missing, broken,
+    // packed in a way Quorvel does not unpack, or larger than the bounds.
     std::optional<QByteArray> part(const QString &name, QString *error)
     {
         const QByteArray path = name.toUtf8();
         if (unzLocateFile(m_zip, path.constData(), 2) != UNZ_OK) {
             *error = QStringLiteral("the workbook has no part %1").arg(name);
+            return std::nullopt;
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            *error = QStringLiteral("the part %1 cannot be unpacked").arg(name);
+            return std::nullopt;
+        }
+        // minizip hands the packed bytes of another method over as they are.
+        if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+            *error = QStringLiteral("the part %1 uses an unsupported compression (%2); Quorvel "
+                                    "unpacks only stored and deflated parts")
+                         .arg(name, compressionName(info.compression_method));
+            return std::nullopt;
+        }
+        if (info.flag & 1) {
+            *error = QStringLiteral("the part %1 is encrypted").arg(name);
             return std::nullopt;
         }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
@@ -133,10 +189,12 @@ public:
             m_total += read;
             if (data.size() + read > kMaxPartBytes || m_total > kMaxTotalBytes) {
                 unzCloseCurrentFile(m_zip);
-                *error =
-                    QStringLiteral("the part %1 unpacks to more than Quorvel reads (%2 MB)")
-                        .arg(name)
-                        .arg((m_total > kMaxTotalBytes ? kMaxTotalBytes : kMaxPartBytes) >> 20);
+                *error = m_total > kMaxTotalBytes
+                             ? totalBeyondBound()
+                             : QStringLiteral("the part %1 unpacks to more than Quorvel reads "
+                                              "(%2 MB)")
+                                   .arg(name)
+                                   .arg(kMaxPartBytes >> 20);
                 return std::nullopt;
             }
             data.append(buffer, read);
@@ -331,8 +389,7 @@ QString cellText(QXmlStreamReader &xml, const QStringList &shared, bool *ok)
     return value; // str, b, e: as written
 }
 
-// A worksheet's cells. Empty rows between rows with cells count as one:
-// the sheet layout only tells "an empty row" from "no empty row".
+// A worksheet's cells, its rows as SheetCells lays them out.
 bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCells *cells,
                     QString *error)
 {
@@ -350,8 +407,8 @@ bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCell
                 return false;
             }
             if (next > lastRow + 1)
-                cells->append(QStringList());
-            cells->append(QStringList());
+                cells->append(SheetRow());
+            cells->append(SheetRow{next, {}});
             lastRow = next;
         } else if (xml.name() == QLatin1String("c")) {
             if (cells->isEmpty()) {
@@ -359,7 +416,7 @@ bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCell
                 return false;
             }
             const QString reference = xml.attributes().value(QLatin1String("r")).toString();
-            QStringList &row = cells->last();
+            QStringList &row = cells->last().cells;
             const int column = reference.isEmpty() ? int(row.size()) : columnOf(reference);
             bool ok = false;
             const QString text = cellText(xml, shared, &ok);
@@ -419,6 +476,15 @@ ImportedFile readXlsx(const QByteArray &content)
     Relations relations;
     if (!relationData || !readRelations(*relationData, &relations, &error))
         return refused(error);
+    // The parts still to unpack, by what their headers say: a workbook whose
+    // parts come to more than the bound is refused before any is read (the
+    // unpacking checks again, as a header may lie).
+    qint64 declared = zip.unpacked() + zip.declaredSize(relations.sharedStrings);
+    for (const SheetEntry &entry : sheets) {
+        declared += zip.declaredSize(relations.targets.value(entry.relationId));
+        if (declared > kMaxTotalBytes)
+            return refused(MemoryZip::totalBeyondBound());
+    }
     QStringList shared;
     if (!relations.sharedStrings.isEmpty()) {
         const std::optional<QByteArray> strings = zip.part(relations.sharedStrings, &error);

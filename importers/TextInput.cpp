@@ -1,5 +1,6 @@
 #include "importers/TextInput.h"
 
+#include <QStringDecoder>
 #include <charconv>
 #include <cmath>
 
@@ -8,8 +9,18 @@ namespace importers
 
 QString decodeText(QByteArrayView content)
 {
-    QString text = QString::fromUtf8(content);
-    text.remove(QChar(0));
+    QString text;
+    const auto utf16 = [&](QStringDecoder::Encoding encoding) {
+        QStringDecoder decoder(encoding);
+        return QString(decoder(content.sliced(2)));
+    };
+    if (content.startsWith("\xFF\xFE"))
+        text = utf16(QStringDecoder::Utf16LE);
+    else if (content.startsWith("\xFE\xFF"))
+        text = utf16(QStringDecoder::Utf16BE);
+    else
+        text = QString::fromUtf8(content);
+    text.replace(QChar(0), QLatin1Char(' '));
     text.remove(QChar(0xFEFF));
     return text;
 }
@@ -35,6 +46,35 @@ QList<QStringView> splitLines(QStringView text)
     LineCursor cursor(text);
     while (!cursor.atEnd())
         lines.append(cursor.next());
+    return lines;
+}
+
+QString lineBeyondCaps(QStringView line, QStringView separators)
+{
+    for (const QChar separator : separators) {
+        if (line.count(separator) >= kMaxCellsPerLine)
+            return QStringLiteral("the line has more than %1 cells").arg(kMaxCellsPerLine);
+    }
+    if (line.size() > kMaxLineLength)
+        return QStringLiteral("the line is longer than %1 characters").arg(kMaxLineLength);
+    return QString();
+}
+
+QList<QStringView> linesWithinCaps(QStringView text, QStringView separators, QString *refusal)
+{
+    QList<QStringView> lines;
+    LineCursor cursor(text);
+    while (!cursor.atEnd()) {
+        const QStringView line = cursor.next();
+        QString why = lineBeyondCaps(line, separators);
+        if (why.isEmpty() && lines.size() >= kMaxLines)
+            why = QStringLiteral("the file has more than %1 lines").arg(kMaxLines);
+        if (!why.isEmpty()) {
+            *refusal = QStringLiteral("line %1: %2").arg(cursor.lineNumber()).arg(why);
+            return {};
+        }
+        lines.append(line);
+    }
     return lines;
 }
 
@@ -68,7 +108,7 @@ QStringList cellsOf(QStringView line, QChar separator)
     return cells;
 }
 
-std::optional<double> numberOf(QStringView text, bool decimalComma)
+std::optional<double> numberOf(QStringView text, DecimalMark mark)
 {
     // std::from_chars on an ASCII copy: a list of a million shots is read
     // number by number, and this is many times quicker than QString's
@@ -79,7 +119,7 @@ std::optional<double> numberOf(QStringView text, bool decimalComma)
     char ascii[64];
     if (text.isEmpty() || text.size() >= qsizetype(sizeof ascii))
         return std::nullopt;
-    const bool commaIsPoint = decimalComma && !text.contains(QLatin1Char('.'));
+    const bool commaIsPoint = mark == DecimalMark::PointOrComma && !text.contains(QLatin1Char('.'));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c >= 0x80)

@@ -3,9 +3,12 @@
 // shots are the chronograph shot messages (speed in mm/s); the session
 // message states the mean and the extreme spread. Everything the chronograph
 // does not need (device and developer fields, other messages) is skipped by
-// its size.
+// its size. A field holding its base type's "invalid" marker is a value the
+// device did not record: a shot without a speed is no shot; a speed outside
+// the range of velocities refuses the file.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 
 #include <QtEndian>
 #include <array>
@@ -49,6 +52,7 @@ quint16 fitCrc(const char *data, qint64 size, quint16 crc = 0)
 struct FieldDefinition {
     quint8 number = 0;
     quint8 size = 0;
+    quint8 baseType = 0;
 };
 
 struct MessageDefinition {
@@ -59,9 +63,11 @@ struct MessageDefinition {
     int developerBytes = 0;
 };
 
-// A field's value as an unsigned integer of its size; empty for the format's
-// "invalid" value (all bits set) and for sizes that hold no integer.
-std::optional<quint64> unsignedField(const char *data, int size, bool bigEndian)
+// A field's value as the integer of its size that its base type says, signed
+// or unsigned; empty for the base type's "invalid" marker (the largest value
+// of a signed type, 0 of an unsigned "z" type, all bits set of any other) and
+// for sizes that hold no integer.
+std::optional<double> integerField(const char *data, int size, bool bigEndian, quint8 baseType)
 {
     quint64 value = 0;
     if (size != 1 && size != 2 && size != 4 && size != 8)
@@ -70,15 +76,35 @@ std::optional<quint64> unsignedField(const char *data, int size, bool bigEndian)
         const int index = bigEndian ? i : size - 1 - i;
         value = (value << 8) | quint8(data[index]);
     }
-    const quint64 invalid = size == 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
-    if (value == invalid)
-        return std::nullopt;
-    return value;
+    const int bits = 8 * size;
+    const quint64 allSet = size == 8 ? ~quint64(0) : (quint64(1) << bits) - 1;
+    switch (baseType & 0x1F) {
+    case 0x01: // sint8
+    case 0x03: // sint16
+    case 0x05: // sint32
+    case 0x0E: // sint64
+        if (value == allSet >> 1)
+            return std::nullopt;
+        if (value >> (bits - 1))
+            return double(qint64(value | ~allSet));
+        return double(value);
+    case 0x0A: // uint8z
+    case 0x0B: // uint16z
+    case 0x0C: // uint32z
+    case 0x10: // uint64z
+        if (value == 0)
+            return std::nullopt;
+        return double(value);
+    default:
+        if (value == allSet)
+            return std::nullopt;
+        return double(value);
+    }
 }
 
 struct FitSession {
     ImportedString string;
-    std::optional<quint64> stated[4]; // min, max, avg, shot count as written
+    std::optional<double> stated[4]; // min, max, avg, shot count as written
     bool hasSession = false;
 };
 
@@ -164,7 +190,8 @@ private:
                 if (end - at < qint64(fieldCount) * 3)
                     return cut(recordStart);
                 for (int i = 0; i < fieldCount; ++i, at += 3)
-                    definition.fields.append({quint8(bytes[at]), quint8(bytes[at + 1])});
+                    definition.fields.append(
+                        {quint8(bytes[at]), quint8(bytes[at + 1]), quint8(bytes[at + 2])});
                 if (header & 0x20) {
                     if (end - at < 1)
                         return cut(recordStart);
@@ -185,44 +212,53 @@ private:
                              .arg(recordStart);
                 return false;
             }
-            std::array<std::optional<quint64>, 4> values; // fields 0 to 3
+            std::array<std::optional<double>, 4> values; // fields 0 to 3
             for (const FieldDefinition &field : definition.fields) {
                 if (end - at < field.size)
                     return cut(recordStart);
                 if (field.number < values.size())
                     values[field.number] =
-                        unsignedField(bytes + at, field.size, definition.bigEndian);
+                        integerField(bytes + at, field.size, definition.bigEndian, field.baseType);
                 at += field.size;
             }
             if (end - at < definition.developerBytes)
                 return cut(recordStart);
             at += definition.developerBytes;
-            takeMessage(definition.global, values, session);
+            QString refusal;
+            if (!takeMessage(definition.global, values, session, &refusal)) {
+                *error = QStringLiteral("the shot at byte %1: %2").arg(recordStart).arg(refusal);
+                return false;
+            }
         }
         return true;
     }
 
-    static void takeMessage(quint16 global, const std::array<std::optional<quint64>, 4> &values,
-                            FitSession *session)
+    static bool takeMessage(quint16 global, const std::array<std::optional<double>, 4> &values,
+                            FitSession *session, QString *refusal)
     {
         if (global == kChronoShotData) {
-            // A shot without a speed is a reading the device did not make.
-            const std::optional<quint64> speed = values[kShotSpeed];
-            if (speed && *speed > 0)
-                session->string.velocities.append(double(*speed) / kSpeedScale);
-            else
+            // A shot without a speed (the field's invalid marker) is a
+            // reading the device did not make, as a speed of 0 is.
+            const std::optional<double> speed = values[kShotSpeed];
+            if (!speed) {
                 ++session->string.skipped;
-        } else if (global == kChronoShotSession) {
+                return true;
+            }
+            return addReading(session->string,
+                              velocityReading(*speed / kSpeedScale, SpeedUnit::Mps), refusal);
+        }
+        if (global == kChronoShotSession) {
             session->hasSession = true;
             for (int i = 0; i < 4; ++i)
                 session->stated[i] = values[i];
         }
+        return true;
     }
 
     const QByteArray &m_content;
 };
 
-ImportedFile refused(const QString &reason)
+ImportedFile refusedFit(const QString &reason)
 {
     ImportedFile file;
     file.error = QStringLiteral("This FIT file cannot be read: %1.").arg(reason);
@@ -237,15 +273,16 @@ void addStatedFigures(const FitSession &session, ImportedString *string)
     const auto speed = [&](int field) -> std::optional<double> {
         if (!session.stated[field])
             return std::nullopt;
-        return double(*session.stated[field]) / kSpeedScale;
+        return *session.stated[field] / kSpeedScale;
     };
     stated.mean = speed(kSessionAvgSpeed);
     if (speed(kSessionMinSpeed) && speed(kSessionMaxSpeed))
         stated.es = *speed(kSessionMaxSpeed) - *speed(kSessionMinSpeed);
     if (stated.mean || stated.es)
         string->stated = stated;
-    const std::optional<quint64> count = session.stated[kSessionShotCount];
-    if (count && *count != quint64(string->velocities.size() + string->skipped))
+    checkStatedFigures(*string);
+    const std::optional<double> count = session.stated[kSessionShotCount];
+    if (count && *count != double(string->velocities.size() + string->skipped))
         string->remarks << QStringLiteral("The session says %1 shots; the file holds %2.")
                                .arg(*count)
                                .arg(string->velocities.size() + string->skipped);
@@ -271,7 +308,7 @@ ImportedFile readFit(const QByteArray &content)
         QString error;
         const qint64 next = parser.readFile(at, &session, &error);
         if (next < 0)
-            return refused(error);
+            return refusedFit(error);
         at = next;
         if (session.string.velocities.isEmpty() && session.string.skipped == 0)
             continue;
@@ -279,8 +316,8 @@ ImportedFile readFit(const QByteArray &content)
         file.strings.append(session.string);
     }
     if (file.strings.isEmpty())
-        return refused(QStringLiteral("it holds no chronograph shots (an activity or another "
-                                      "kind of FIT file)"));
+        return refusedFit(QStringLiteral("it holds no chronograph shots (an activity or another "
+                                         "kind of FIT file)"));
     return file;
 }
 

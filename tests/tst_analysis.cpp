@@ -11,6 +11,8 @@
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
 #include "analysis/VirtualMass.h"
+#include "analysisview/ImportedFigures.h"
+#include "importers/Reader.h"
 #include "support/DownloadRig.h"
 
 #include <QtTest>
@@ -472,6 +474,46 @@ private slots:
             << QByteArray(200000, '\0') << CsvKind::Unknown << ""
             << "neither a shot CSV file (\"STRING 01\" first) nor a bow force CSV file "
                "(\"Distance, Weight, Notes\" first)";
+        // Each number held to the range of its kind, the file refused at the
+        // line of one outside it; a weight below 0 is the unit's let-down
+        // reading and reads.
+        QTest::newRow("a velocity of 1e308")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,300\n2,1e308\n") << CsvKind::Unknown << ""
+            << "line 4: 1e+308 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("a velocity of 0.0000001")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,0.0000001\n") << CsvKind::Unknown << ""
+            << "line 3: 1e-07 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("a velocity below 0")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,-300\n") << CsvKind::Unknown << ""
+            << "line 3: -300 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("a velocity with a NUL inside")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,28\0"
+                          "00\n",
+                          32)
+            << CsvKind::Unknown << "" << QStringLiteral("line 3: not a shot line \"1,28\uFFFD00\"");
+        QTest::newRow("velocities at the ends of the range, a 0")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,0.1\n2,10000\n3,0\n") << CsvKind::Shots
+            << "1:0.1,10000,0"
+            << "";
+        QTest::newRow("a draw of 250 inches")
+            << QByteArray("Distance, Weight, Notes\n 28.0, 0.00, Baseline\n250.0, 12.30, Pull "
+                          "Weight\n")
+            << CsvKind::Unknown << ""
+            << "line 3: 250 in is not a distance (0 to 100 in)";
+        QTest::newRow("a distance below 0")
+            << QByteArray("Distance, Weight, Notes\n -0.1, 0.00, Baseline\n") << CsvKind::Unknown
+            << ""
+            << "line 2: -0.1 in is not a distance (0 to 100 in)";
+        QTest::newRow("a weight of 1e300 pounds")
+            << QByteArray("Distance, Weight, Notes\n 28.0, 0.00, Baseline\n 28.1, 1e300, Pull "
+                          "Weight\n")
+            << CsvKind::Unknown << ""
+            << "line 3: 1e+300 lb is not a force (0 to 1000 lb)";
+        QTest::newRow("a weight of -5000 pounds")
+            << QByteArray("Distance, Weight, Notes\n 28.0, 0.00, Baseline\n 28.1, -5000, Pull "
+                          "Weight\n")
+            << CsvKind::Unknown << ""
+            << "line 3: -5000 lb is not a force (0 to 1000 lb)";
         QTest::newRow("heading with a tab, blanks of Latin-1 around")
             << QByteArray("\xa0STRING\t7\x85\nSHOT,VELOCITY\n1,300\n") << CsvKind::Shots << "7:300"
             << "";
@@ -494,6 +536,36 @@ private slots:
             shape.append(QString::number(row.distance) + QLatin1Char(':') +
                          QString::number(row.weight));
         QTEST(shape.join(QLatin1Char(' ')), "shape");
+    }
+
+    // A device that states the population SD is said to, beside Quorvel's
+    // sample SD, which is the larger; of one shot Quorvel gives no SD at all.
+    void deviceNotesOnThePopulationSd_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("note");
+
+        QTest::newRow("ShotMarker, 3 shots")
+            << "SM_shotslog_Jan_26.csv" << 1
+            << "Device: mean 2312.2, SD 9.1 fps; its SD divides by n (population SD); Quorvel's "
+               "by n - 1 (sample SD), which is larger";
+        QTest::newRow("ShotView, 1 shot")
+            << "Shotview_i.xlsx" << 9
+            << "its SD divides by n (population SD); Quorvel gives no SD for one shot";
+    }
+    void deviceNotesOnThePopulationSd()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, index);
+        QFETCH(QString, note);
+        const importers::ImportedFile read =
+            importers::importFile(QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + file);
+        QVERIFY2(read.isValid(), qPrintable(read.error));
+        const importers::ImportedString &string = read.strings.at(index);
+        const QString notes = analysisview::deviceNotes(string, UnitSystem::Unit);
+        QVERIFY2(notes.contains(note), qPrintable(notes));
+        QCOMPARE(notes.contains(QLatin1String("larger")), string.velocities.size() > 1);
     }
 
     // The files as a download against the unit writes them: empty slots are

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <zip.h>
 
 using namespace importers;
@@ -48,8 +49,10 @@ public:
         quint8 size;
     };
 
+    // Every field of the message of base type `baseType` (uint32 unless
+    // given).
     void define(int local, quint16 global, const QList<Field> &fields, bool bigEndian = false,
-                const QList<quint8> &developerSizes = {})
+                const QList<quint8> &developerSizes = {}, quint8 baseType = 0x86)
     {
         const bool developer = !developerSizes.isEmpty();
         m_records.append(char(0x40 | (developer ? 0x20 : 0) | local));
@@ -59,7 +62,7 @@ public:
         m_records.append(bigEndian ? char(global & 0xFF) : char(global >> 8));
         m_records.append(char(fields.size()));
         for (const Field &field : fields)
-            m_records.append(char(field.number)).append(char(field.size)).append(char(0x86));
+            m_records.append(char(field.number)).append(char(field.size)).append(char(baseType));
         if (developer) {
             m_records.append(char(developerSizes.size()));
             for (const quint8 size : developerSizes)
@@ -125,22 +128,37 @@ QByteArray fitSession(const QList<quint64> &speedsMmPerS, bool bigEndian = false
     return fit.file();
 }
 
-// A zip of the given parts, as a workbook is packed.
-QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts)
+// A zip of the given parts, as a workbook is packed; the part named
+// `bzip2Part` is stored and then marked as packed with bzip2 (zip method 12)
+// in its local and its central header.
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts, const QString &bzip2Part = {})
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("book.zip")));
     zipFile zip = zipOpen(path.constData(), APPEND_STATUS_CREATE);
     for (const auto &[name, bytes] : parts) {
         zipOpenNewFileInZip(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0,
-                            nullptr, Z_DEFLATED, Z_BEST_SPEED);
+                            nullptr, name == bzip2Part ? 0 : Z_DEFLATED, Z_BEST_SPEED);
         zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
         zipCloseFileInZip(zip);
     }
     zipClose(zip, nullptr);
     QFile file(QString::fromUtf8(path));
     file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    QByteArray packed = file.readAll();
+    const QByteArray name = bzip2Part.toUtf8();
+    // Signature, offset of the method, of the name's length, of the name.
+    for (const auto &[signature, method, length, at] :
+         {std::tuple{QByteArray("PK\x03\x04"), 8, 26, 30},
+          std::tuple{QByteArray("PK\x01\x02"), 10, 28, 46}}) {
+        for (qsizetype i = packed.indexOf(signature); !name.isEmpty() && i >= 0;
+             i = packed.indexOf(signature, i + 4)) {
+            if (packed.mid(i + at, qFromLittleEndian<quint16>(packed.constData() + i + length)) ==
+                name)
+                qToLittleEndian<quint16>(12, packed.data() + i + method);
+        }
+    }
+    return packed;
 }
 
 const QByteArray kWorkbook = QByteArrayLiteral(
@@ -171,12 +189,16 @@ QByteArray inlineRow(int row, const QStringList &cells)
     return xml + "</row>";
 }
 
-QByteArray shotViewRows(const QStringList &speeds)
+// A session's rows from `firstRow` (the sheet's rows before it empty): its
+// title, its header and one row a shot.
+QByteArray shotViewRows(const QStringList &speeds, const QString &unit = QStringLiteral("FPS"),
+                        int firstRow = 1)
 {
-    QByteArray rows = inlineRow(1, {QStringLiteral("Test load")}) +
-                      inlineRow(2, {QStringLiteral("#"), QStringLiteral("Speed (FPS)")});
+    QByteArray rows =
+        inlineRow(firstRow, {QStringLiteral("Test load")}) +
+        inlineRow(firstRow + 1, {QStringLiteral("#"), QStringLiteral("Speed (%1)").arg(unit)});
     for (int i = 0; i < speeds.size(); ++i)
-        rows += inlineRow(3 + i, {QString::number(i + 1), speeds[i]});
+        rows += inlineRow(firstRow + 2 + i, {QString::number(i + 1), speeds[i]});
     return rows;
 }
 
@@ -329,6 +351,20 @@ private slots:
             << 1;
         QTest::newRow("fit, big-endian") << fitSession({301000, 302250}, true) << "xero-fit"
                                          << QList<double>{301.0, 302.25} << 0;
+        QTest::newRow("fit, a speed of 0")
+            << fitSession({300100, 0, 305500}) << "xero-fit" << QList<double>{300.1, 305.5} << 1;
+        {
+            // The invalid marker of a signed and of a "z" field: no shot.
+            FitWriter fit;
+            fit.define(0, 388, {{0, 4}}, false, {}, 0x85); // sint32
+            fit.data(0, {300100});
+            fit.data(0, {0x7FFFFFFF});
+            fit.define(1, 388, {{0, 4}}, false, {}, 0x8C); // uint32z
+            fit.data(1, {0});
+            fit.data(1, {305500});
+            QTest::newRow("fit, invalid markers of other base types")
+                << fit.file() << "xero-fit" << QList<double>{300.1, 305.5} << 2;
+        }
         {
             // A shot after a compressed timestamp header (local type 2 in
             // bits 5-6) and a 12-byte header without CRC.
@@ -393,6 +429,18 @@ private slots:
             activity.data(1, {1, 5000});
             QTest::newRow("fit activity") << activity.file() << "no chronograph shots";
         }
+        // One short of the invalid marker is a speed, and no velocity.
+        QTest::newRow("fit speed 0xFFFFFFFE") << fitSession({300100, 0xFFFFFFFE})
+                                              << "4.29497e+06 m/s is not a velocity (0.03048 to "
+                                                 "3048 m/s)";
+        QTest::newRow("fit speed of a micrometre a second")
+            << fitSession({1}) << "0.001 m/s is not a velocity";
+        {
+            FitWriter fit;
+            fit.define(0, 388, {{0, 4}}, false, {}, 0x85); // sint32
+            fit.data(0, {quint32(-300100)});
+            QTest::newRow("fit speed below 0") << fit.file() << "-300.1 m/s is not a velocity";
+        }
         {
             FitWriter undefined;
             undefined.define(0, 388, {{0, 4}});
@@ -433,7 +481,25 @@ private slots:
             << "not well-formed";
         QTest::newRow("xlsx speed not a number")
             << workbookWithSheet(shotViewRows({QStringLiteral("2800.5"), QStringLiteral("fast")}))
-            << "row 4: the speed \"fast\"";
+            << "sheet \"One\", cell B4: \"fast\" is not a velocity";
+        // The cell as the sheet names it, past rows left empty.
+        QTest::newRow("xlsx speed 1e308")
+            << workbookWithSheet(shotViewRows({QStringLiteral("1e308")}, QStringLiteral("FPS"), 5))
+            << "sheet \"One\", cell B7: 1e+308 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("xlsx speed 4000 m/s")
+            << workbookWithSheet(shotViewRows({QStringLiteral("900"), QStringLiteral("4000")},
+                                              QStringLiteral("MPS")))
+            << "cell B4: 4000 m/s is not a velocity (0.03048 to 3048 m/s)";
+        QTest::newRow("xlsx number cell 1e-7")
+            << workbookWithSheet(
+                   inlineRow(1, {QStringLiteral("#"), QStringLiteral("Speed (FPS)")}) +
+                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>1E-7</v></c></row>")
+            << "cell B2: 1e-07 fps is not a velocity";
+        QTest::newRow("xlsx part packed with bzip2")
+            << zipOf({{QStringLiteral("xl/workbook.xml"), kWorkbook},
+                      {QStringLiteral("xl/_rels/workbook.xml.rels"), kRelations}},
+                     QStringLiteral("xl/workbook.xml"))
+            << "the part xl/workbook.xml uses an unsupported compression (bzip2)";
         QTest::newRow("xlsx without a session")
             << workbookWithSheet(
                    inlineRow(1, {QStringLiteral("Charge"), QStringLiteral("Weight")}) +
@@ -445,7 +511,24 @@ private slots:
         // 80 MB of zeros deflate to about 80 kB.
         QTest::newRow("xlsx zip bomb")
             << zipOf({{QStringLiteral("xl/workbook.xml"), QByteArray(80 << 20, ' ')}})
-            << "more than Quorvel reads";
+            << "the part xl/workbook.xml unpacks to more than Quorvel reads (64 MB)";
+        {
+            // Five sheets of one part of 60 MB: no part beyond its bound,
+            // all of them together beyond theirs (refused before a sheet is
+            // read, from the sizes the zip declares).
+            QByteArray workbook = "<workbook xmlns:r=\"r\"><sheets>";
+            for (int i = 1; i <= 5; ++i)
+                workbook += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" +
+                            QByteArray::number(i) + "\" r:id=\"rId1\"/>";
+            workbook += "</sheets></workbook>";
+            QTest::newRow("xlsx parts together beyond the bound")
+                << zipOf({{QStringLiteral("xl/workbook.xml"), workbook},
+                          {QStringLiteral("xl/_rels/workbook.xml.rels"), kRelations},
+                          {QStringLiteral("xl/worksheets/sheet1.xml"),
+                           "<worksheet><sheetData/></worksheet>" + QByteArray(60 << 20, ' ')}})
+                << "cannot be read: the workbook's parts together unpack to more than Quorvel "
+                   "reads (256 MB)";
+        }
     }
 
     void refused()

@@ -37,6 +37,19 @@ double rounded(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
+// The text in UTF-16 with its byte-order mark, as a spreadsheet saves
+// "Unicode text".
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
 QString remarksOf(const ImportedFile &file)
 {
     QStringList all = file.remarks;
@@ -141,8 +154,12 @@ private slots:
                                   << false;
         QTest::newRow("MagnetoSpeed")
             << "magnetospeed-20190624.CSV" << 1 << false << 2591.0 << 112.0 << 326.0 << false;
+        // ShotMarker's SD is the population SD too: 9.1 fps for three shots
+        // whose sample SD is 11.3.
         QTest::newRow("ShotMarker")
-            << "SM_shotslog_Jan_26.csv" << 0 << false << 2330.4 << 11.0 << -1.0 << false;
+            << "SM_shotslog_Jan_26.csv" << 0 << false << 2330.4 << 11.0 << -1.0 << true;
+        QTest::newRow("ShotMarker, 3 shots")
+            << "SM_shotslog_Jan_26.csv" << 1 << false << 2312.2 << 9.1 << -1.0 << true;
     }
     void readsStatedFigures()
     {
@@ -258,6 +275,41 @@ private slots:
             << "" << two << 1 << true << "";
         QTest::newRow("plain list without one") << QByteArray("300\n310.5") << "plain-list"
                                                 << "" << two << 0 << false << "";
+        // Saved as "Unicode text": the label is the title, not its bytes.
+        QTest::newRow("ShotView in UTF-16LE")
+            << utf16(QStringLiteral("\"Test, 1\"\r\n#,SPEED (FPS),x\r\n1, 300.0,\r\n"
+                                    "2, 310.5,\r\n-,,\r\n"),
+                     false)
+            << "shotview-csv"
+            << "Test, 1" << two << 0 << false << "";
+        QTest::newRow("plain list in UTF-16BE")
+            << utf16(QStringLiteral("Geschwindigkeit m/s\n300\n310.5\n"), true) << "plain-list"
+            << "" << two << 0 << true << "";
+        // The speeds the range holds at its ends, a 0 and an empty cell as
+        // no shot, in every reader alike.
+        QTest::newRow("plain list at the ends of the range")
+            << QByteArray("0.1\n10000\n0\n") << "plain-list"
+            << "" << QList<double>{0.1, 10000.0} << 1 << false << "";
+        QTest::newRow("LabRadar: an empty V0")
+            << QByteArray("sep=;\nDevice ID;LBR-1;;\nUnits velocity;fps\nShot ID;V0\n0001;300\n"
+                          "0002;\n0003;310.5\n")
+            << "labradar"
+            << "" << two << 1 << false << "";
+        // A figure the device states that cannot be one is left unknown and
+        // said; the shots still read.
+        QTest::newRow("LabRadar: a stated mean beyond the range")
+            << QByteArray("sep=;\nDevice ID;LBR-1;;\nUnits velocity;m/s\n"
+                          "Stats - Average;5000;m/s;\nShot ID;V0\n0001;300\n0002;310.5\n")
+            << "labradar"
+            << "" << two << 0 << true
+            << "The stated mean makes no sense: 5000 m/s is not a velocity (0.03048 to 3048 m/s); "
+               "left unknown";
+        QTest::newRow("ShotView: a projectile of 100 kg")
+            << QByteArray("#,SPEED (FPS),x\n1, 300.0,\n2, 310.5,\n-,,\n"
+                          "PROJECTILE WEIGHT (G),100000,\n")
+            << "shotview-csv"
+            << "" << two << 0 << false
+            << "PROJECTILE WEIGHT (G) \"100000\" makes no sense: 100000 g is not a weight";
     }
     void readsEdgeCases()
     {
@@ -301,25 +353,36 @@ private slots:
 
         QFile powder(sample(QStringLiteral("powder_weights.csv")));
         QVERIFY(powder.open(QIODevice::ReadOnly));
-        const QString none = QStringLiteral("fixture.csv is none of the formats Quorvel reads");
+        const QString none = QStringLiteral("fixture.csv is none of the formats Quorvel reads (");
         QTest::newRow("powder weights") << powder.readAll() << none;
-        QTest::newRow("empty") << QByteArray() << none;
-        QTest::newRow("only blanks and NULs") << bytesOf("\0 \r\n\0") << none;
+        QTest::newRow("empty") << QByteArray()
+                               << "fixture.csv is none of the formats Quorvel reads: the file is "
+                                  "empty";
+        QTest::newRow("only blanks and NULs")
+            << bytesOf("\0 \r\n\0")
+            << "fixture.csv is none of the formats Quorvel reads: the "
+               "file holds nothing but blanks";
         QTest::newRow("weather log")
             << QByteArray("time,temperature,humidity\n10:00,21.5,40\n11:00,22.0,38\n") << none;
         QTest::newRow("a number column of a table")
             << QByteArray("Weight (g)\n20.000\n20.007\n") << none;
         QTest::newRow("numbers beside each other") << QByteArray("2639;2644\n2650;2651\n") << none;
         QTest::newRow("list broken")
-            << QByteArray("2639\n2644\n26x7\n") << "line 3: not a velocity \"26x7\"";
+            << QByteArray("2639\n2644\n26x7\n") << "line 3: \"26x7\" is not a velocity";
+        // "2639,5" may be 2639.5 or two numbers: refused with the reason,
+        // never guessed.
+        QTest::newRow("list with decimal commas")
+            << QByteArray("2639,5\n2644,1\n") << "line 1: decimal commas are not read";
+        QTest::newRow("list with a decimal comma later")
+            << QByteArray("2639.5\n2644,1\n") << "line 2: decimal commas are not read";
         QTest::newRow("negative in a list") << QByteArray("2639\n-2644\n") << "line 2:";
         QTest::newRow("own CSV broken")
             << QByteArray("STRING 01\nSHOT,VELOCITY\n1,300\nfoo\n") << "line 4:";
         QTest::newRow("own CSV with a negative velocity")
             << QByteArray("STRING 02\nSHOT,VELOCITY\n1,-300\n")
-            << "STRING 2 holds a velocity below 0";
-        QTest::newRow("ShotView broken")
-            << QByteArray("T\n#,SPEED (FPS)\n1,300\n2,abc\n") << "line 4: \"abc\" is not a speed";
+            << "line 3: -300 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("ShotView broken") << QByteArray("T\n#,SPEED (FPS)\n1,300\n2,abc\n")
+                                         << "line 4: \"abc\" is not a velocity";
         QTest::newRow("LabRadar without units")
             << QByteArray("sep=;\nDevice ID;LBR-1;;\nShot ID;V0\n0001;300\n")
             << "line 3: the report does not say its velocity unit";
@@ -342,8 +405,100 @@ private slots:
         QVERIFY(!read.isValid());
         QVERIFY2(read.error.contains(message), qPrintable(read.error));
         QVERIFY2(read.error.startsWith(QLatin1String("fixture.csv ")), qPrintable(read.error));
-        if (message.contains(QLatin1String("none of")))
+        if (message.endsWith(QLatin1String("reads (")))
             QVERIFY(read.error.contains(QLatin1String("LabRadar series report")));
+    }
+
+    // One range per kind of number, the same in every reader: a velocity
+    // outside 0.1 to 10,000 fps (m/s files checked in fps, said in m/s), a
+    // bow force row's distance or weight beyond theirs, is refused where it
+    // stands; so is a number with a NUL byte inside.
+    void refusesImplausibleNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+
+        const QString huge = QStringLiteral("1e+308 fps is not a velocity (0.1 to 10000 fps)");
+        QTest::newRow("list: 1e308") << QByteArray("2639\n1e308\n") << "line 2: " + huge;
+        QTest::newRow("list: 1e-320")
+            << QByteArray("2639\n1e-320\n")
+            << "line 2: 9.99989e-321 fps is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("list: 0.0000001")
+            << QByteArray("0.0000001\n") << "line 1: 1e-07 fps is not a velocity";
+        QTest::newRow("list: NUL inside a number") << bytesOf("2800\n28\0"
+                                                              "00\n")
+                                                   << "line 2: \"28 00\" is not a velocity";
+        QTest::newRow("list in m/s: 4000 m/s")
+            << QByteArray("Speed (m/s)\n900\n4000\n")
+            << "line 3: 4000 m/s is not a velocity (0.03048 to 3048 m/s)";
+        QTest::newRow("own CSV: 1e308")
+            << QByteArray("STRING 01\nSHOT,VELOCITY\n1,300\n2,1e308\n") << "line 4: " + huge;
+        QTest::newRow("own CSV saved again: 1e308")
+            << QByteArray("STRING 01;\nSHOT;VELOCITY\n1;\"1e308\"\n") << "line 3: " + huge;
+        QTest::newRow("own bow force: distance")
+            << QByteArray("Distance, Weight, Notes\n28.0, 0.00, Baseline\n"
+                          "250.0, 12.30, Pull Weight\n")
+            << "line 3: 250 in is not a distance (0 to 100 in)";
+        QTest::newRow("own bow force: weight")
+            << QByteArray("Distance, Weight, Notes\n28.0, 0.00, Baseline\n"
+                          "28.1, -5000, Pull Weight\n")
+            << "line 3: -5000 lb is not a force (0 to 1000 lb)";
+        QTest::newRow("LabRadar in m/s")
+            << QByteArray("sep=;\nDevice ID;LBR-1;;\nUnits velocity;m/s\nShot ID;V0\n0001;300\n"
+                          "0002;4000\n")
+            << "line 6: V0: 4000 m/s is not a velocity (0.03048 to 3048 m/s)";
+        QTest::newRow("MagnetoSpeed")
+            << QByteArray("Series,1, Shots:,2\nSeries,Shot,Speed\n1, 1, 2721, ft/s\n"
+                          "1, 2, 99999, ft/s\n")
+            << "line 4: 99999 fps is not a velocity";
+        QTest::newRow("ShotMarker")
+            << QByteArray("ShotMarker Archived Data\nJan 1 2020,load A,rifle\n"
+                          ",time,id,tags,score,v (fps)\n,1:01 pm,1,,10,300\n"
+                          ",1:02 pm,2,,10,1e308\n")
+            << "line 5: " + huge;
+        QTest::newRow("ShotView") << QByteArray("T\n#,SPEED (FPS)\n1,300\n2,\"1e308\"\n")
+                                  << "line 4: " + huge;
+        QTest::newRow("ShotView in m/s: 0,0001")
+            << QByteArray("T\n#,TEMPO (MPS)\n1,\"0,0001\"\n")
+            << "line 3: 0.0001 m/s is not a velocity (0.03048 to 3048 m/s)";
+    }
+    void refusesImplausibleNumbers()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const ImportedFile read = importText(bytes);
+        QVERIFY(read.strings.isEmpty());
+        QVERIFY2(read.error.contains(message), qPrintable(read.error));
+    }
+
+    // A line of a text file is held to 16,384 characters and 1,024 cells, a
+    // file read by lines to a million of them: a file of 64 MiB never turns
+    // into gigabytes of cells.
+    void refusesLinesBeyondTheCaps_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("ShotMarker: a line of empty cells")
+            << "ShotMarker Archived Data\n" + QByteArray(8 << 20, ',')
+            << "line 2: the line has more than 1024 cells";
+        QTest::newRow("own CSV: a line of empty cells")
+            << "STRING 01\nSHOT,VELOCITY\n" + QByteArray(2000, ';')
+            << "line 3: the line has more than 1024 cells";
+        QTest::newRow("ShotView: a long shot line")
+            << "T\n#,SPEED (FPS)\n1,300,\"" + QByteArray(20000, 'x') + "\"\n"
+            << "line 3: the line is longer than 16384 characters";
+        QTest::newRow("LabRadar: a million and one lines")
+            << "sep=;\nDevice ID;LBR-1;;\n" + QByteArray(1000000, '\n')
+            << "line 1000001: the file has more than 1000000 lines";
+    }
+    void refusesLinesBeyondTheCaps()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const ImportedFile read = importText(bytes);
+        QVERIFY(read.strings.isEmpty());
+        QVERIFY2(read.error.contains(message), qPrintable(read.error.left(300)));
     }
 
     // Formats without string numbers are numbered by place, as the tables,

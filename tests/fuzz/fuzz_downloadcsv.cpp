@@ -3,7 +3,8 @@
 // input is the whole file.
 //
 // What must hold for any file: the parse ends with a kind and no error or
-// with no kind and the reason; every number it gives is finite; a file it
+// with no kind and the reason; every number it gives is within the range of
+// its kind (a velocity, or 0; a distance; a weight of a force's size); a file it
 // reads, written again as a download writes it, reads as the same figures;
 // CR LF line ends read as LF ones; and a parse asked to stop gives the whole
 // result or none, never a part.
@@ -11,6 +12,7 @@
 #include "FuzzCheck.h"
 
 #include "analysis/DownloadCsv.h"
+#include "analysis/ValueRanges.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -21,6 +23,11 @@ using analysis::DownloadCsv;
 
 namespace
 {
+
+bool inRange(analysis::Quantity quantity, double value)
+{
+    return analysis::outOfRangeReason(quantity, value).isEmpty();
+}
 
 QByteArray number(double value)
 {
@@ -78,10 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const analysis::ShotString &string : file.strings) {
         FUZZ_CHECK(string.number >= 0 && string.number <= 999, bytes);
         for (const double v : string.velocities)
-            FUZZ_CHECK(std::isfinite(v), bytes);
+            FUZZ_CHECK(v == 0.0 || inRange(analysis::Quantity::Velocity, v), bytes);
     }
     for (const analysis::BfmSample &row : file.curve.rows)
-        FUZZ_CHECK(std::isfinite(row.distance) && std::isfinite(row.weight), bytes);
+        FUZZ_CHECK(inRange(analysis::Quantity::Length, row.distance) &&
+                       inRange(analysis::Quantity::Force, std::fabs(row.weight)),
+                   bytes);
 
     if (file.isValid()) {
         const DownloadCsv again = analysis::parseDownloadCsv(written(file));

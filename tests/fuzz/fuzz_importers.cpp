@@ -7,11 +7,13 @@
 // match lets through. The rest is the file.
 //
 // What must hold for any file: every match score is 0 to 100; a file is read
-// or refused with a reason, never both; what is read holds only positive
-// finite velocities, counts that are not negative and stated figures that
-// are finite; a refusal by importBytes names the file.
+// or refused with a reason, never both; what is read holds only velocities
+// within their range, counts that are not negative and stated figures within
+// theirs (ImportCheck.h), a bow force curve's rows within the ranges of
+// distance and force; a refusal by importBytes names the file.
 
 #include "FuzzCheck.h"
+#include "ImportCheck.h"
 
 #include "importers/Reader.h"
 
@@ -33,16 +35,17 @@ void checkRead(const importers::ImportedFile &file)
     }
     FUZZ_CHECK(!file.strings.isEmpty() || file.curve, "read, yet holds nothing");
     for (const importers::ImportedString &string : file.strings) {
-        FUZZ_CHECK(string.skipped >= 0, "skipped below 0");
         FUZZ_CHECK(string.number >= 0, "string number " + std::to_string(string.number));
-        for (const double speed : string.velocities)
-            FUZZ_CHECK(std::isfinite(speed) && speed > 0.0, "velocity " + std::to_string(speed));
-        for (const double speed : string.velocitiesFps())
-            FUZZ_CHECK(std::isfinite(speed) && speed > 0.0, "fps " + std::to_string(speed));
-        if (string.stated) {
-            for (const auto &figure : {string.stated->mean, string.stated->sd, string.stated->es})
-                FUZZ_CHECK(!figure || (std::isfinite(*figure) && *figure >= 0.0),
-                           "stated " + std::to_string(*figure));
+        fuzzcheck::checkString(string);
+    }
+    if (file.curve) {
+        for (const analysis::BfmSample &row : file.curve->rows) {
+            FUZZ_CHECK(
+                analysis::outOfRangeReason(analysis::Quantity::Length, row.distance).isEmpty(),
+                "distance " + std::to_string(row.distance));
+            FUZZ_CHECK(analysis::outOfRangeReason(analysis::Quantity::Force, std::fabs(row.weight))
+                           .isEmpty(),
+                       "weight " + std::to_string(row.weight));
         }
     }
 }
