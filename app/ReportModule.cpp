@@ -8,8 +8,14 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -114,6 +120,64 @@ int interruptedStatus()
     return commandline::InterruptedBase + signalNumber;
 }
 
+// The files read and their figures, or why not.
+struct PreparedReport {
+    QList<report::ReportFile> files;
+    QList<report::FileFigures> figures;
+    QString error; // a file that cannot be read
+    bool interrupted = false;
+};
+
+PreparedReport prepare(const QStringList &paths, const notebook::Notebook *book)
+{
+    PreparedReport prepared;
+    for (const QString &path : paths) {
+        report::ReportFileRead read = report::readReportFile(path, book, interrupted);
+        if (read.interrupted || interrupted()) {
+            prepared.interrupted = true;
+            return prepared;
+        }
+        if (!read.error.isEmpty()) {
+            prepared.error = read.error;
+            return prepared;
+        }
+        prepared.files.append(std::move(read.file));
+    }
+    prepared.interrupted = !report::computeFigures(prepared.files, prepared.figures, interrupted);
+    return prepared;
+}
+
+// Reading a file asks for a stop between its chunks and the figures between
+// strings, but parsing one long file or working out one long string's
+// figures cannot stop part way and takes seconds near the size limit. So
+// they run on a thread of their own while this one waits for them or for a
+// signal, whichever comes first. On a signal the program ends there and
+// then: nothing has been written yet, and the thread is left to the end of
+// the process.
+PreparedReport prepareUnlessInterrupted(const QStringList &paths, const notebook::Notebook *book)
+{
+    const int wake = platform::interruptWakeDescriptor();
+    int done[2];
+    if (wake < 0 || ::pipe2(done, O_CLOEXEC) != 0)
+        return prepare(paths, book);
+    PreparedReport prepared;
+    std::thread worker([&] {
+        prepared = prepare(paths, book);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
+    });
+    pollfd waits[2] = {{wake, POLLIN, 0}, {done[0], POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (!(waits[1].revents & POLLIN) && interrupted()) {
+        std::_Exit(interruptedStatus());
+    }
+    worker.join();
+    ::close(done[0]);
+    ::close(done[1]);
+    return prepared;
+}
+
 int writeReport(const QStringList &arguments)
 {
     ReportRequest request;
@@ -140,17 +204,13 @@ int writeReport(const QStringList &arguments)
     // Ctrl+C, SIGTERM and SIGHUP end the reading, the figures and the
     // drawing at once; nothing is written then (main() leaves the handlers
     // that record them installed).
-    QList<report::ReportFile> files;
-    for (const QString &path : request.paths) {
-        report::ReportFileRead read = report::readReportFile(path, book.get(), interrupted);
-        if (read.interrupted || interrupted())
-            return interruptedStatus();
-        if (!read.error.isEmpty())
-            return refuse(read.error, false);
-        files.append(std::move(read.file));
-    }
+    PreparedReport prepared = prepareUnlessInterrupted(request.paths, book.get());
+    if (prepared.interrupted)
+        return interruptedStatus();
+    if (!prepared.error.isEmpty())
+        return refuse(prepared.error, false);
     bool bow = false;
-    for (report::ReportFile &file : files) {
+    for (report::ReportFile &file : prepared.files) {
         if (file.kind == analysis::CsvKind::Bfm) {
             bow = true;
             // One arrow is the same as --grains with --fps, as for analyze.
@@ -178,7 +238,8 @@ int writeReport(const QStringList &arguments)
     options.stop = interrupted;
     QString error;
     const report::ReportOutcome outcome = report::writeReport(
-        files, book ? book->ladderAxis() : notebook::LadderAxis(), request.out, options, error);
+        prepared.files, prepared.figures, book ? book->ladderAxis() : notebook::LadderAxis(),
+        request.out, options, error);
     if (outcome == report::ReportOutcome::Stopped)
         return interruptedStatus();
     if (outcome == report::ReportOutcome::Failed) {

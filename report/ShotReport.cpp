@@ -60,15 +60,23 @@ QString outputProblem(const QString &outPath, const QStringList &inputPaths)
 ReportOutcome writeReport(const QList<ReportFile> &files, const notebook::LadderAxis &axis,
                           const QString &outPath, const ReportOptions &options, QString &error)
 {
+    QList<FileFigures> figures;
+    if (!computeFigures(files, figures, options.stop))
+        return ReportOutcome::Stopped;
+    return writeReport(files, figures, axis, outPath, options, error);
+}
+
+ReportOutcome writeReport(const QList<ReportFile> &files, const QList<FileFigures> &figures,
+                          const notebook::LadderAxis &axis, const QString &outPath,
+                          const ReportOptions &options, QString &error)
+{
     QStringList inputs;
     for (const ReportFile &file : files)
         inputs.append(file.path);
     error = outputProblem(outPath, inputs);
     if (!error.isEmpty())
         return ReportOutcome::Failed;
-    ReportContent content{files, {}, axis, options.units, options.withNotes};
-    if (!computeFigures(files, content.figures, options.stop))
-        return ReportOutcome::Stopped;
+    const ReportContent content{files, figures, axis, options.units, options.withNotes};
 
     platform::AtomicFile out(outPath, options.replace ? platform::AtomicFile::Existing::Replace
                                                       : platform::AtomicFile::Existing::Refuse);

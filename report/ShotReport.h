@@ -17,6 +17,7 @@
 #include "analysis/Units.h"
 #include "notebook/Notebook.h"
 #include "report/ReportInput.h"
+#include "report/ReportLayout.h"
 
 #include <QList>
 #include <QString>
@@ -51,5 +52,9 @@ QString outputProblem(const QString &outPath, const QStringList &inputPaths);
 // (fonts).
 ReportOutcome writeReport(const QList<ReportFile> &files, const notebook::LadderAxis &axis,
                           const QString &outPath, const ReportOptions &options, QString &error);
+// The same with the files' figures computed already (computeFigures).
+ReportOutcome writeReport(const QList<ReportFile> &files, const QList<FileFigures> &figures,
+                          const notebook::LadderAxis &axis, const QString &outPath,
+                          const ReportOptions &options, QString &error);
 
 } // namespace report
