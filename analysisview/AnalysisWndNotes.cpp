@@ -308,36 +308,48 @@ void CAnalysisWnd::FillLadder()
 
 bool CAnalysisWnd::SaveReport(const QString &path, QString &error) const
 {
-    // Every file open, in the order opened, with the strings still open and
-    // their notes as the window shows them.
+    // Every file open, in the order opened, with the strings still open,
+    // their notes, projectile weights and a bow's arrows as the window shows
+    // them, in the window's units.
     QList<report::ReportFile> files;
     const auto fileOf = [&](const QString &filePath) -> report::ReportFile & {
         for (report::ReportFile &file : files) {
             if (file.path == filePath)
                 return file;
         }
-        files.append(report::ReportFile{filePath, {}, {}});
+        report::ReportFile file;
+        file.path = filePath;
+        files.append(file);
         return files.last();
     };
     for (const ShotEntry &entry : m_shots) {
         report::ReportFile &file = fileOf(entry.file);
-        file.csv.kind = analysis::CsvKind::Shots;
-        file.csv.strings.append(entry.string);
-        notebook::StringNotes notes = entry.notes;
-        if (notes.label.isEmpty())
-            notes.label = entry.source.label;
-        file.strings.append({entry.position, entry.string, entry.source.skipped, notes});
+        file.kind = analysis::CsvKind::Shots;
+        if (!entry.ownFile)
+            file.formatTitle = entry.format;
+        report::ReportString string =
+            report::reportString(entry.position, entry.source, entry.notes);
+        string.grains = entry.grains > 0.0 ? std::optional(entry.grains) : std::nullopt;
+        file.strings.append(string);
     }
     for (const BowEntry &bow : m_bows) {
         report::ReportFile &file = fileOf(bow.file);
-        file.csv.kind = analysis::CsvKind::Bfm;
-        file.csv.curve = bow.curve;
+        file.kind = analysis::CsvKind::Bfm;
+        file.curve = bow.curve;
+        if (bow.grains > 0.0 && bow.fps)
+            file.arrows.arrow = analysis::ArrowShot{bow.grains, *bow.fps};
+        file.arrows.fitArrows = CArrowFitPanel::Shots(bow.fitArrows);
     }
     if (files.isEmpty()) {
         error = QStringLiteral("Nothing is open to report on.");
         return false;
     }
-    return report::writeReport(files, m_ladderAxis, path, error);
+    report::ReportOptions options;
+    options.units = m_units;
+    // The file dialog has asked before a file is replaced.
+    options.replace = true;
+    return report::writeReport(files, m_ladderAxis, path, options, error) ==
+           report::ReportOutcome::Written;
 }
 
 void CAnalysisWnd::OnSaveReport()

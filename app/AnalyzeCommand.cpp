@@ -55,13 +55,6 @@ int refuse(const QString &problem, bool withUsage)
     return UsageError;
 }
 
-bool positiveNumber(const QString &text, double &value)
-{
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0.0;
-}
-
 // An option that has no meaning for the file: --fps is a bow's arrow speed,
 // and a bow's arrow energy needs both the weight and the speed.
 QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString &path,
@@ -76,17 +69,6 @@ QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString
                               "give --grains and --fps together for %1")
             .arg(path);
     return QString();
-}
-
-// "GRAINS:FPS", both above 0.
-std::optional<analysis::ArrowShot> arrowOf(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    analysis::ArrowShot arrow;
-    if (parts.size() != 2 || !positiveNumber(parts[0], arrow.grains) ||
-        !positiveNumber(parts[1], arrow.fps))
-        return std::nullopt;
-    return arrow;
 }
 
 // The arrows and the prediction make sense for a bow and a fit only.
@@ -135,6 +117,23 @@ QString missingShot(const analysis::ReportedFile &file, const analysis::Excluded
 }
 
 } // namespace
+
+bool positiveNumber(const QString &text, double &value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0.0;
+}
+
+std::optional<analysis::ArrowShot> arrowOf(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    analysis::ArrowShot arrow;
+    if (parts.size() != 2 || !positiveNumber(parts[0], arrow.grains) ||
+        !positiveNumber(parts[1], arrow.fps))
+        return std::nullopt;
+    return arrow;
+}
 
 int analyze(const QStringList &arguments)
 {

@@ -308,9 +308,15 @@ constexpr Command kCommands[] = {
     {"compare", compare, "compare A[:S] B[:S] [--json]",
      "compares string S (default 1) of file A with string S of file B",
      "--json\tone JSON object, the numbers unrounded\n"},
-    {"report", nullptr, "report FILE... -o OUT.pdf|OUT.png",
+    {"report", nullptr,
+     "report FILE... -o OUT.pdf|OUT.png [--overwrite] [--metric] [--no-notes] [--grains N] "
+     "[--fps V] [--arrow G:F]...",
      "writes a printable report of the files' strings and curves",
-     "-o OUT\ta PDF file, or the first page as a PNG image\n"},
+     "-o OUT\ta PDF file, or the first page as a PNG image\n"
+     "--overwrite\treplaces OUT when it exists\n"
+     "--metric\tm/s, kg, cm, g and J instead of the unit's own units\n"
+     "--no-notes\tleaves the notebook's labels, notes and excluded shots out\n"
+     "--grains, --fps, --arrow\tprojectile and arrows, as for analyze\n"},
     {"history", history, "history [--json]", "lists the downloads in the archive, newest first",
      "--json\ta JSON array, one object per download\n"},
     {"reprocess", reprocess, "reprocess ARCHIVE_FOLDER --into FOLDER [--overwrite]",

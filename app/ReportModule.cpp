@@ -1,67 +1,249 @@
 #include "app/ReportModule.h"
 
+#include "app/AnalyzeCommand.h"
 #include "app/CommandLine.h"
 #include "notebook/Notebook.h"
+#include "platform/Interruption.h"
 #include "report/ShotReport.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 
 const char kReportUsage[] =
-    "Usage: Quorvel report FILE.csv... -o OUT.pdf|OUT.png\n"
+    "Usage: Quorvel report FILE... -o OUT.pdf|OUT.png [--overwrite] [--metric] [--no-notes]\n"
+    "                      [--grains N] [--fps V] [--arrow GRAINS:FPS]...\n"
     "\n"
-    "Writes a printable report of the files: per file its strings with n, mean and\n"
-    "SD with their 95 % intervals, ES, skipped shots, flagged and excluded shots with\n"
-    "the reasons, labels and notes from the notebook, and the velocity chart; a bow\n"
-    "file's force curve and figures; the ladder where three strings or more have a\n"
-    "ladder value. OUT.png is the first page as an image.\n";
+    "Writes a printable report of the files: per file its strings with n, mean,\n"
+    "SD, ES, minimum and maximum, the 95 % intervals of mean and SD, skipped shots,\n"
+    "flagged and excluded shots with the reasons, what the file states (date, the\n"
+    "device's figures, the projectile and its energy), labels and notes from the\n"
+    "notebook, and the velocity chart; a bow file's force curve and figures; the\n"
+    "ladder where three strings or more have a ladder value. OUT.png is the first\n"
+    "page as an image. An existing OUT is replaced only with --overwrite; a link,\n"
+    "a folder, a named pipe or one of the files reported on is never written.\n"
+    "--metric shows m/s, kg, cm, g and J; --no-notes leaves the notebook's\n"
+    "labels, notes and excluded shots out. --grains gives every string's\n"
+    "projectile weight (for its energy) and a bow's arrow weight, --fps that\n"
+    "arrow's speed (energy and dynamic efficiency); --arrow, for two or more\n"
+    "arrows shot from the bow, also the limbs' virtual mass.\n";
+
+using commandline::printLine;
 
 int refuse(const QString &problem, bool withUsage)
 {
-    commandline::printLine(stderr, QStringLiteral("Quorvel: ") + problem);
+    printLine(stderr, QStringLiteral("Quorvel: ") + problem);
     if (withUsage)
         std::fputs(kReportUsage, stderr);
     return commandline::UsageError;
 }
 
-int writeReport(const QStringList &arguments)
-{
+struct ReportRequest {
     QStringList paths;
     QString out;
+    bool overwrite = false;
+    bool metric = false;
+    bool withNotes = true;
+    std::optional<double> grains;
+    std::optional<double> fps;
+    QList<analysis::ArrowShot> arrows;
+};
+
+// The request, or the problem with the command line.
+QString parse(const QStringList &arguments, ReportRequest &request)
+{
     for (int i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size() && !arguments.at(i + 1).isEmpty();
         if (argument == QLatin1String("-o")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return refuse(QStringLiteral("-o needs a file name"), true);
-            out = arguments.at(++i);
+            if (!hasValue)
+                return QStringLiteral("-o needs a file name");
+            request.out = arguments.at(++i);
+        } else if (argument == QLatin1String("--overwrite")) {
+            request.overwrite = true;
+        } else if (argument == QLatin1String("--metric")) {
+            request.metric = true;
+        } else if (argument == QLatin1String("--no-notes")) {
+            request.withNotes = false;
+        } else if (argument == QLatin1String("--grains") || argument == QLatin1String("--fps")) {
+            double value = 0.0;
+            if (!hasValue || !commandline::positiveNumber(arguments.at(i + 1), value))
+                return QStringLiteral("%1 needs a number above 0").arg(argument);
+            ++i;
+            (argument == QLatin1String("--grains") ? request.grains : request.fps) = value;
+        } else if (argument == QLatin1String("--arrow")) {
+            const std::optional<analysis::ArrowShot> arrow =
+                hasValue ? commandline::arrowOf(arguments.at(++i)) : std::nullopt;
+            if (!arrow)
+                return QStringLiteral(
+                    "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)");
+            request.arrows.append(*arrow);
         } else if (argument.startsWith(QLatin1Char('-'))) {
-            return refuse(QStringLiteral("unexpected '%1'").arg(argument), true);
+            return QStringLiteral("unexpected '%1'").arg(argument);
         } else {
-            paths.append(argument);
+            request.paths.append(argument);
         }
     }
-    if (paths.isEmpty())
-        return refuse(QStringLiteral("report needs a file"), true);
-    if (!out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
-        !out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return refuse(QStringLiteral("-o OUT.pdf or -o OUT.png is required"), true);
+    if (request.paths.isEmpty())
+        return QStringLiteral("report needs a file");
+    if (!request.out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
+        !request.out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return QStringLiteral("-o OUT.pdf or -o OUT.png is required");
+    if (!request.arrows.isEmpty() && (request.grains || request.fps))
+        return QStringLiteral("--arrow takes the place of --grains and --fps");
+    if (request.fps && !request.grains)
+        return QStringLiteral("the arrow's energy needs both its weight and its speed: give "
+                              "--grains and --fps together");
+    return QString();
+}
 
-    const notebook::Notebook book;
-    if (!book.message().isEmpty())
-        commandline::printLine(stderr, QStringLiteral("Quorvel: ") + book.message());
+bool interrupted()
+{
+    return platform::interruptSignal() != 0;
+}
+
+int interruptedStatus()
+{
+    const int signalNumber = platform::interruptSignal();
+    printLine(stderr, QStringLiteral("Quorvel: report interrupted by %1; nothing was written.")
+                          .arg(QLatin1String(platform::signalName(signalNumber))));
+    return commandline::InterruptedBase + signalNumber;
+}
+
+// The files read and their figures, or why not.
+struct PreparedReport {
     QList<report::ReportFile> files;
+    QList<report::FileFigures> figures;
+    QString error; // a file that cannot be read
+    bool interrupted = false;
+};
+
+PreparedReport prepare(const QStringList &paths, const notebook::Notebook *book)
+{
+    PreparedReport prepared;
     for (const QString &path : paths) {
-        QString error;
-        files.append(report::reportFile(path, book, error));
-        if (!error.isEmpty())
-            return refuse(error, false);
+        report::ReportFileRead read = report::readReportFile(path, book, interrupted);
+        if (read.interrupted || interrupted()) {
+            prepared.interrupted = true;
+            return prepared;
+        }
+        if (!read.error.isEmpty()) {
+            prepared.error = read.error;
+            return prepared;
+        }
+        prepared.files.append(std::move(read.file));
     }
+    prepared.interrupted = !report::computeFigures(prepared.files, prepared.figures, interrupted);
+    return prepared;
+}
+
+// Reading a file asks for a stop between its chunks and the figures between
+// strings, but parsing one long file or working out one long string's
+// figures cannot stop part way and takes seconds near the size limit. So
+// they run on a thread of their own while this one waits for them or for a
+// signal, whichever comes first. On a signal the program ends there and
+// then: nothing has been written yet, and the thread is left to the end of
+// the process.
+PreparedReport prepareUnlessInterrupted(const QStringList &paths, const notebook::Notebook *book)
+{
+    const int wake = platform::interruptWakeDescriptor();
+    int done[2];
+    if (wake < 0 || ::pipe2(done, O_CLOEXEC) != 0)
+        return prepare(paths, book);
+    PreparedReport prepared;
+    std::thread worker([&] {
+        prepared = prepare(paths, book);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
+    });
+    pollfd waits[2] = {{wake, POLLIN, 0}, {done[0], POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (!(waits[1].revents & POLLIN) && interrupted()) {
+        std::_Exit(interruptedStatus());
+    }
+    worker.join();
+    ::close(done[0]);
+    ::close(done[1]);
+    return prepared;
+}
+
+int writeReport(const QStringList &arguments)
+{
+    ReportRequest request;
+    if (const QString problem = parse(arguments, request); !problem.isEmpty())
+        return refuse(problem, true);
+
+    // The output is checked before anything is read: a long report must not
+    // end in a refusal that could have been said at once.
+    if (const QString problem = report::outputProblem(request.out, request.paths);
+        !problem.isEmpty())
+        return refuse(problem + QStringLiteral("; nothing was written."), false);
+    if (QFileInfo::exists(request.out) && !request.overwrite)
+        return refuse(QStringLiteral("%1 already exists; nothing was written. Add --overwrite "
+                                     "to replace it.")
+                          .arg(request.out),
+                      false);
+
+    std::unique_ptr<notebook::Notebook> book;
+    if (request.withNotes) {
+        book = std::make_unique<notebook::Notebook>();
+        if (!book->message().isEmpty())
+            printLine(stderr, QStringLiteral("Quorvel: ") + book->message());
+    }
+    // Ctrl+C, SIGTERM and SIGHUP end the reading, the figures and the
+    // drawing at once; nothing is written then (main() leaves the handlers
+    // that record them installed).
+    PreparedReport prepared = prepareUnlessInterrupted(request.paths, book.get());
+    if (prepared.interrupted)
+        return interruptedStatus();
+    if (!prepared.error.isEmpty())
+        return refuse(prepared.error, false);
+    bool bow = false;
+    for (report::ReportFile &file : prepared.files) {
+        if (file.kind == analysis::CsvKind::Bfm) {
+            bow = true;
+            // One arrow is the same as --grains with --fps, as for analyze.
+            if (request.arrows.size() == 1)
+                file.arrows.arrow = request.arrows.first();
+            else
+                file.arrows.fitArrows = request.arrows;
+            if (request.grains && request.fps)
+                file.arrows.arrow = analysis::ArrowShot{*request.grains, *request.fps};
+        }
+        for (report::ReportString &string : file.strings) {
+            if (request.grains)
+                string.grains = request.grains;
+        }
+    }
+    if (!bow && (request.fps || !request.arrows.isEmpty()))
+        return refuse(QStringLiteral("--fps and --arrow are for a bow force file, and none is "
+                                     "given"),
+                      false);
+
+    report::ReportOptions options;
+    options.units = request.metric ? analysis::UnitSystem::Metric : analysis::UnitSystem::Unit;
+    options.withNotes = request.withNotes;
+    options.replace = request.overwrite;
+    options.stop = interrupted;
     QString error;
-    if (!report::writeReport(files, book.ladderAxis(), out, error)) {
-        commandline::printLine(stderr, QStringLiteral("Quorvel: ") + error);
+    const report::ReportOutcome outcome = report::writeReport(
+        prepared.files, prepared.figures, book ? book->ladderAxis() : notebook::LadderAxis(),
+        request.out, options, error);
+    if (outcome == report::ReportOutcome::Stopped)
+        return interruptedStatus();
+    if (outcome == report::ReportOutcome::Failed) {
+        printLine(stderr, QStringLiteral("Quorvel: ") + error);
         return commandline::Incomplete;
     }
     return commandline::Complete;

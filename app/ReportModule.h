@@ -18,6 +18,7 @@ inline bool isReportRequest(int argc, char *argv[])
 
 extern "C" {
 // Writes the report the arguments ask for; returns the program's exit status
-// (0 written, 1 not written, 2 a wrong command line or a file not readable).
+// (0 written, 1 not written, 2 a wrong command line, a file not readable or
+// an output refused, 128 + N ended by signal N with nothing written).
 int quorvel_report_main(int argc, char *argv[]);
 }

@@ -1,10 +1,17 @@
 #pragma once
 
-// The report's charts, drawn in a rectangle in points: the velocities of a
-// file's strings, a ladder, a bow's force curve.
+// The report's charts, drawn in a rectangle in points, in the units chosen:
+// the velocities of a file's strings, a ladder, a bow's force curve.
+//
+// A chart draws what the page can show, not every sample: where more shots
+// or samples fall on a column of the page than can be told apart, the
+// column shows their lowest and highest, so that a string of a million shots
+// looks as its dots would and costs no more than the page's width.
 
-#include "analysis/DownloadCsv.h"
+#include "analysis/BowAnalysis.h"
 #include "analysis/Ladder.h"
+#include "analysis/Uncertainty.h"
+#include "analysis/Units.h"
 #include "report/ReportInput.h"
 
 #include <QPainter>
@@ -14,14 +21,18 @@ namespace report
 {
 
 // Every shot by its place in the file, string after string, with each
-// string's mean; shots flagged by the outlier test ringed in red, shots taken
-// out of the figures drawn as grey crosses.
-void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<ReportString> &strings);
+// string's mean (figures[i] are strings[i]'s); shots flagged by the outlier
+// test ringed in red, shots taken out of the figures drawn as grey crosses;
+// a key to the marks under the axis.
+void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<ReportString> &strings,
+                       const QList<analysis::StringFigures> &figures, analysis::UnitSystem units);
 // Per rung its mean with the 95 % interval (thick) and ± 1 SD (thin) over the
 // ladder's value; the flat stretches shaded.
 void drawLadderChart(QPainter &painter, const QRectF &rect, const analysis::Ladder &ladder,
-                     const QString &valueTitle);
-// Draw weight (lb) over draw length (in), in the order recorded.
-void drawForceCurve(QPainter &painter, const QRectF &rect, const analysis::BfmCurve &curve);
+                     const QString &valueTitle, analysis::UnitSystem units);
+// Draw weight over draw distance, in the order recorded, the stored energy
+// shaded and the peak and holding weight marked, as the window draws it.
+void drawForceCurve(QPainter &painter, const QRectF &rect, const analysis::BfmCurve &curve,
+                    const analysis::BowFigures &figures, analysis::UnitSystem units);
 
 } // namespace report

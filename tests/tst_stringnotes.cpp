@@ -313,6 +313,18 @@ private slots:
         QVERIFY(pdf.contains(QStringLiteral("Charge (gr)")));
         QVERIFY(pdf.contains(QStringLiteral("step +28.0 fps")));
 
+        // The report is in the window's units.
+        window.SetUnitSystem(analysis::UnitSystem::Metric);
+        m_host.queueSaveAnswer(rig.work.filePath("metric.pdf"));
+        window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
+        const QString metric = testsupport::pdfPages(rig.work.filePath("metric.pdf")).join(' ');
+        QVERIFY2(metric.contains(QStringLiteral("Shot 6 (612.95 m/s) left out of the figures: "
+                                                "misread.")),
+                 qPrintable(metric));
+        QVERIFY(metric.contains(QStringLiteral("Velocity (m/s)")));
+        QVERIFY(metric.contains(QStringLiteral("step +8.53 m/s")));
+        QVERIFY(!metric.contains(QStringLiteral("fps")));
+
         // A report that cannot be written says why.
         m_host.queueSaveAnswer(rig.work.filePath("no/such/folder/loads.pdf"));
         window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
