@@ -40,10 +40,10 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a plain file");
 }
 
-QString overLimit(qint64 size)
+QString overLimit(qint64 size, qint64 limit)
 {
     return QStringLiteral("the file is %1, more than the %2 that Quorvel reads")
-        .arg(sizeText(size), sizeText(kInputFileLimit));
+        .arg(sizeText(size), sizeText(limit));
 }
 
 class Descriptor
@@ -83,8 +83,9 @@ QString sizeText(qint64 bytes)
     return QString::number(mib, 'f', mib == std::floor(mib) ? 0 : 1) + QStringLiteral(" MiB");
 }
 
-InputFile readInputFile(const QString &path, const std::function<bool()> &stop)
+InputFile readInputFile(const QString &path, const std::function<bool()> &stop, qint64 limit)
 {
+    limit = std::min(limit, kInputFileLimit);
     const auto stopped = [&] { return stop && stop(); };
     if (stopped())
         return failed(QStringLiteral("reading was stopped"), true);
@@ -98,8 +99,8 @@ InputFile readInputFile(const QString &path, const std::function<bool()> &stop)
         return failed(systemError(errno));
     if (!S_ISREG(status.st_mode))
         return failed(QStringLiteral("it is %1, not a file").arg(kindOf(status.st_mode)));
-    if (status.st_size > kInputFileLimit)
-        return failed(overLimit(status.st_size));
+    if (status.st_size > limit)
+        return failed(overLimit(status.st_size, limit));
 
     InputFile result;
     // One byte more than fstat says, so that a file growing meanwhile shows.
@@ -109,9 +110,9 @@ InputFile readInputFile(const QString &path, const std::function<bool()> &stop)
         if (stopped())
             return failed(QStringLiteral("reading was stopped"), true);
         if (filled == result.content.size()) {
-            if (filled > kInputFileLimit)
-                return failed(overLimit(filled));
-            result.content.resize(std::min(filled + kChunk, kInputFileLimit + 1));
+            if (filled > limit)
+                return failed(overLimit(filled, limit));
+            result.content.resize(std::min(filled + kChunk, limit + 1));
         }
         const qint64 wanted = std::min(kChunk, qint64(result.content.size()) - filled);
         const ssize_t got = ::read(file.fd(), result.content.data() + filled, size_t(wanted));

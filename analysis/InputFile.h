@@ -34,10 +34,12 @@ struct InputFile {
 };
 
 // Opens only a regular file (O_RDONLY | O_NONBLOCK | O_CLOEXEC, then fstat),
-// refuses anything else and anything over kInputFileLimit with a clear
-// reason, reads it in chunks into a buffer sized from fstat, and stops early
-// when `stop` (may be empty) returns true; it is asked before every chunk.
-InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {});
+// refuses anything else and anything over `limit` (kInputFileLimit unless a
+// reader states a smaller cap of its own) with a clear reason, reads it in
+// chunks into a buffer sized from fstat, and stops early when `stop` (may be
+// empty) returns true; it is asked before every chunk.
+InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {},
+                        qint64 limit = kInputFileLimit);
 
 // The SHA-256 of a file's content, in hex: how the user's notebook knows the
 // file wherever it lies.
