@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -70,10 +71,16 @@ void keepSettingsFile(archive::DownloadRecord &record)
     const std::optional<std::string> path = CIniFile::LookupFileRead();
     if (!path)
         return;
-    QFile settings(QString::fromStdString(*path));
-    if (!settings.open(QIODevice::ReadOnly))
+    // Opened as lookups open it: relative to the working directory, whose
+    // path may be too long to open whole.
+    const int fd = CIniFile::LookupOpenFileRead();
+    QFile settings;
+    if (fd < 0 || !settings.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return;
-    record.settingsPath = settings.fileName();
+    }
+    record.settingsPath = QString::fromStdString(*path);
     if (settings.size() <= archive::kLargestPart) {
         record.settingsFile = settings.read(archive::kLargestPart);
         return;
