@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace analysis
 {
 
@@ -12,9 +14,10 @@ QString sizeText(qint64 bytes)
     return platform::sizeText(bytes);
 }
 
-InputFile readInputFile(const QString &path, const std::function<bool()> &stop)
+InputFile readInputFile(const QString &path, const std::function<bool()> &stop, qint64 limit)
 {
-    platform::FileContent file = platform::readRegularFile(path, kInputFileLimit, stop);
+    platform::FileContent file =
+        platform::readRegularFile(path, std::min(limit, kInputFileLimit), stop);
     return {std::move(file.bytes), file.error, file.interrupted};
 }
 

@@ -33,10 +33,12 @@ struct InputFile {
     bool interrupted = false;
 };
 
-// platform::readRegularFile with kInputFileLimit: only a regular file, opened
-// without blocking, refused with a clear reason when over the limit, and
-// stopped early when `stop` (may be empty) returns true.
-InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {});
+// platform::readRegularFile with `limit` (kInputFileLimit unless a reader
+// states a smaller cap of its own): only a regular file, opened without
+// blocking, refused with a clear reason when over the limit, and stopped
+// early when `stop` (may be empty) returns true.
+InputFile readInputFile(const QString &path, const std::function<bool()> &stop = {},
+                        qint64 limit = kInputFileLimit);
 
 // The SHA-256 of a file's content, in hex: how the user's notebook knows the
 // file wherever it lies.

@@ -105,14 +105,17 @@ void CAnalysisWnd::ChangeNotes(int row, const std::function<void(notebook::Strin
     ShotEntry &changed = m_shots[row];
     notebook::StringNotes notes = changed.notes;
     change(notes);
-    // Read again before writing, so that what another Quorvel wrote since
-    // (the command line, another window) is kept.
+    // The change is made on the notes as the notebook holds them now, read
+    // again under its lock, so that what another Quorvel wrote since (the
+    // command line, another window) is kept.
     notebook::Notebook book(m_notebook.path());
     if (!book.message().isEmpty())
         TellNotebookProblem(book.message());
-    book.setNotes(changed.key, changed.position, notes, QFileInfo(changed.file).fileName());
     QString error;
-    if (!book.save(&error))
+    if (const auto kept = book.update(changed.key, changed.position, change,
+                                      QFileInfo(changed.file).fileName(), &error))
+        notes = *kept;
+    else
         TellNotebookProblem(QStringLiteral("The notes cannot be kept: %1. They hold in this "
                                            "window until it closes.")
                                 .arg(error));

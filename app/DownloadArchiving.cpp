@@ -72,15 +72,16 @@ void keepSettingsFile(archive::DownloadRecord &record)
     const std::optional<std::string> path = CIniFile::LookupFileRead();
     if (!path)
         return;
-    const QString name = QString::fromStdString(*path);
+    // Opened as lookups open it: relative to the working directory, whose
+    // path may be too long to open whole.
+    const int fd = CIniFile::LookupOpenFileRead();
     QFile settings;
-    const int fd = platform::openRegularFile(name, nullptr);
     if (fd < 0 || !settings.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
         return;
     }
-    record.settingsPath = name;
+    record.settingsPath = QString::fromStdString(*path);
     if (settings.size() <= archive::kLargestPart) {
         record.settingsFile = settings.read(archive::kLargestPart);
         return;

@@ -107,6 +107,9 @@ int history(const QStringList &arguments)
         print(stderr, QStringLiteral("Quorvel: %1\n").arg(listed.error));
         return Incomplete;
     }
+    // Said, and the list still given: nothing in the list depends on them.
+    for (const QString &note : listed.notes)
+        print(stderr, QStringLiteral("Quorvel: %1\n").arg(note));
     const QList<archive::ArchiveEntry> &entries = listed.entries;
     if (json) {
         QJsonArray array;

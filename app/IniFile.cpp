@@ -3,7 +3,9 @@
 #include "platform/PathSplit.h"
 #include "platform/ProfileReader.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -37,9 +39,26 @@ CIniFile::CIniFile(const char *fileName)
     m_szExt = name.ext;
     m_szPath = m_szDrive + m_szDir + m_szFname + m_szExt;
     platform::lowerCaseAscii(m_szPath.data());
+    // Held open, so that the path is never needed whole to reach the file.
+    if (name.drive.empty() && name.dir.empty() && !m_szDir.empty())
+        m_folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-CIniFile::~CIniFile() = default;
+CIniFile::~CIniFile()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+void CIniFile::Tell(const std::string &problem) const
+{
+    if (problem.empty() || m_told)
+        return;
+    m_told = true;
+    std::fprintf(stderr, "Quorvel: the settings file %s%s%s is not read (%s); the defaults apply\n",
+                 m_szDrive.c_str(), m_szDir.c_str(), (m_szFname + m_szExt).c_str(),
+                 problem.c_str());
+}
 
 namespace
 {
@@ -57,17 +76,45 @@ std::string partsPath(const CIniFile &ini)
 
 int CIniFile::GetInt(const char *section, const char *key, int defaultValue) const
 {
-    return platform::GetPrivateProfileIntA(section, key, defaultValue, partsPath(*this).c_str());
+    if (m_folder < 0)
+        return platform::GetPrivateProfileIntA(section, key, defaultValue,
+                                               partsPath(*this).c_str());
+    const std::optional<std::string> value = GetText(section, key);
+    return !value || value->empty() ? defaultValue : platform::profileInteger(*value);
 }
 
 std::optional<std::string> CIniFile::GetText(const char *section, const char *key) const
 {
-    return platform::GetPrivateProfileText(section, key, partsPath(*this).c_str());
+    if (m_folder < 0)
+        return platform::GetPrivateProfileText(section, key, partsPath(*this).c_str());
+    std::string problem;
+    std::optional<std::string> value =
+        platform::profileTextAt(m_folder, m_szFname + m_szExt, section, key, &problem);
+    Tell(problem);
+    return value;
 }
 
 std::optional<std::string> CIniFile::FileRead() const
 {
-    return platform::profileFileOf(partsPath(*this).c_str());
+    if (m_folder < 0)
+        return platform::profileFileOf(partsPath(*this).c_str());
+    std::string problem;
+    const std::optional<std::string> name =
+        platform::profileFileAt(m_folder, m_szFname + m_szExt, &problem);
+    Tell(problem);
+    return name ? std::optional<std::string>(m_szDrive + m_szDir + *name) : std::nullopt;
+}
+
+int CIniFile::OpenFileRead() const
+{
+    if (m_folder < 0) {
+        const std::optional<std::string> path = platform::profileFileOf(partsPath(*this).c_str());
+        return path ? platform::openProfileFileAt(AT_FDCWD, *path) : -1;
+    }
+    std::string problem;
+    const int fd = platform::openProfileFileAt(m_folder, m_szFname + m_szExt, &problem);
+    Tell(problem);
+    return fd;
 }
 
 int CIniFile::Lookup(const char *section, const char *key, int defaultValue)
@@ -83,4 +130,9 @@ std::optional<std::string> CIniFile::LookupText(const char *section, const char 
 std::optional<std::string> CIniFile::LookupFileRead()
 {
     return g_pIniFile ? g_pIniFile->FileRead() : std::nullopt;
+}
+
+int CIniFile::LookupOpenFileRead()
+{
+    return g_pIniFile ? g_pIniFile->OpenFileRead() : -1;
 }

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace commandline
 {
@@ -35,12 +38,63 @@ const char kReprocessUsage[] =
     "--overwrite, and never written through. A CSV file named like the report or\n"
     "the log is written as 'NAME (csv).csv'.\n";
 
-int refuse(const QString &problem, int status = UsageError)
+// A command line that is not one of reprocess's forms: the reason, then how
+// the command is used.
+int usageError(const QString &problem)
 {
     printLine(stderr, QStringLiteral("Quorvel: ") + problem);
-    if (status == UsageError)
-        std::fputs(kReprocessUsage, stderr);
+    std::fputs(kReprocessUsage, stderr);
+    return UsageError;
+}
+
+// Anything else that stops it: the reason alone.
+int refuse(const QString &problem, int status)
+{
+    printLine(stderr, QStringLiteral("Quorvel: ") + problem);
     return status;
+}
+
+// What a path that is not a folder is, to say why it cannot be one.
+QString notAFolder(const QString &path, mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("%1 is a symbolic link; reprocess writes only into a folder itself, "
+                              "never through a link")
+            .arg(path);
+    if (S_ISREG(mode))
+        return QStringLiteral("%1 is a file, not a folder").arg(path);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("%1 is a named pipe, not a folder").arg(path);
+    return QStringLiteral("%1 is a device or socket, not a folder").arg(path);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes the folder, and those above it, when missing; `exact`: the folder
+// itself must not be a link (those above it may be). Empty when it is a
+// folder, else why it cannot be.
+QString makeFolder(const QString &folder, bool exact)
+{
+    struct stat info;
+    const QByteArray path = QFile::encodeName(folder);
+    if ((exact ? ::lstat(path.constData(), &info) : ::stat(path.constData(), &info)) == 0)
+        return S_ISDIR(info.st_mode) ? QString() : notAFolder(folder, info.st_mode);
+    // Not there, or something above it is no folder: that is said for it.
+    if (errno != ENOENT && errno != ENOTDIR)
+        return QStringLiteral("%1 cannot be used: %2").arg(folder, systemText(errno));
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder) {
+        if (QString problem = makeFolder(parent, false); !problem.isEmpty())
+            return problem;
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
+        return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno));
+    if (::lstat(path.constData(), &info) != 0)
+        return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno));
+    return S_ISDIR(info.st_mode) || !exact ? QString() : notAFolder(folder, info.st_mode);
 }
 
 std::vector<LinkEvent> linkEvents(const std::vector<archive::Frame> &frames)
@@ -112,13 +166,25 @@ QString firstDifference(const QByteArray &kept, const QByteArray &rebuilt)
     while (line < keptLines.size() && line < rebuiltLines.size() &&
            keptLines[line] == rebuiltLines[line])
         ++line;
-    const auto shown = [line](const QList<QByteArray> &lines) {
+    // Control characters shown as escapes, so that two lines that differ
+    // only in a CR never read the same; a CR LF end both have is left out.
+    const bool bothCrLf = line < keptLines.size() && line < rebuiltLines.size() &&
+                          keptLines[line].endsWith('\r') && rebuiltLines[line].endsWith('\r');
+    const auto shown = [line, bothCrLf](const QList<QByteArray> &lines) {
         if (line >= lines.size())
             return QStringLiteral("(no such line)");
-        QByteArray text = lines[line];
-        if (text.endsWith('\r'))
-            text.chop(1);
-        return QLatin1Char('"') + QString::fromLatin1(text.left(120)) + QLatin1Char('"');
+        QString text;
+        for (const char c : lines[line].chopped(bothCrLf ? 1 : 0).left(120)) {
+            if (c == '\r')
+                text += QLatin1String("\\r");
+            else if (c == '\t')
+                text += QLatin1String("\\t");
+            else if ((unsigned char)c < 0x20 || c == 0x7f)
+                text += QStringLiteral("\\x%1").arg(int((unsigned char)c), 2, 16, QLatin1Char('0'));
+            else
+                text += QLatin1Char(c);
+        }
+        return QLatin1Char('"') + text + QLatin1Char('"');
     };
     return QStringLiteral("line %1: kept %2, rebuilt %3")
         .arg(line + 1)
@@ -211,25 +277,25 @@ int reprocess(const QStringList &arguments)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--into")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return refuse(QStringLiteral("--into needs a folder"));
+                return usageError(QStringLiteral("--into needs a folder"));
             into = arguments.at(++i);
         } else if (argument == QLatin1String("--overwrite")) {
             overwrite = true;
         } else if (argument.startsWith(QLatin1String("--")) || !folder.isEmpty() ||
                    argument.isEmpty()) {
-            return refuse(QStringLiteral("unexpected '%1'").arg(argument));
+            return usageError(QStringLiteral("unexpected '%1'").arg(argument));
         } else {
             folder = argument;
         }
     }
     if (folder.isEmpty())
-        return refuse(QStringLiteral("no archive folder given"));
+        return usageError(QStringLiteral("no archive folder given"));
     if (into.isEmpty())
-        return refuse(QStringLiteral("--into is required"));
+        return usageError(QStringLiteral("--into is required"));
 
     const archive::ReadResult read = archive::DownloadArchive::read(folder);
-    // The frames are the source: without them whole there is nothing to
-    // rebuild from.
+    // The record and its frames are the source: without them whole there is
+    // nothing to rebuild from. Anything else damaged is rebuilt, and said.
     if (!read.sourceWhole)
         return refuse(QStringLiteral("%1 cannot be read: %2").arg(folder, read.damage), Incomplete);
     const archive::DownloadRecord &record = read.record;
@@ -238,9 +304,9 @@ int reprocess(const QStringList &arguments)
         damaged.insert(part.name, part.reason);
 
     // Every name the files can take is looked at before anything is written.
-    const QString target = QFileInfo(into).absoluteFilePath();
-    if (!QDir().mkpath(target))
-        return refuse(QStringLiteral("%1 cannot be made").arg(target));
+    const QString target = QDir::cleanPath(QFileInfo(into).absoluteFilePath());
+    if (const QString problem = makeFolder(target, true); !problem.isEmpty())
+        return refuse(problem, UsageError);
     archive::DownloadRecord named = record;
     named.report = named.log = named.csv = QByteArray();
     if (!overwrite) {
@@ -248,7 +314,12 @@ int reprocess(const QStringList &arguments)
         if (!existing.isEmpty())
             return refuse(QStringLiteral("%1 already exists; nothing was written. Add "
                                          "--overwrite to replace it.")
-                              .arg(QDir(target).filePath(existing.first())));
+                              .arg(QDir(target).filePath(existing.first())),
+                          UsageError);
+    } else if (const QString problem =
+                   archive::inTheWay(target, archive::writtenFiles(named), true);
+               !problem.isEmpty()) {
+        return refuse(problem + QStringLiteral("; nothing was written"), UsageError);
     }
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/quorvel-reprocess-XXXXXX"));
@@ -294,16 +365,19 @@ int reprocess(const QStringList &arguments)
         if (!difference.isEmpty())
             differences << difference;
     }
-    const bool imageKept = !damaged.contains(QStringLiteral("memory.bin")) &&
-                           !damaged.contains(QStringLiteral("arrived.bin"));
-    if (imageKept &&
+    // A damaged memory image is not compared: the frames rebuild it.
+    if (read.imageWhole &&
         (rebuilt.record.memory != record.memory || rebuilt.record.arrived != record.arrived))
         differences << QStringLiteral("the memory image rebuilt from the frames differs from "
                                       "memory.bin and arrived.bin");
     // The other damaged parts are said too: the archive has lost them.
     for (const archive::DamagedPart &part : read.damagedParts) {
-        if (part.name != files.report && part.name != files.log &&
-            part.name != QStringLiteral("csv/") + files.csv)
+        if (part.name == QLatin1String("memory.bin") || part.name == QLatin1String("arrived.bin"))
+            notes << QStringLiteral("%1 is damaged in the archive (%2); the files are rebuilt "
+                                    "from the frames alone")
+                         .arg(part.name, part.reason);
+        else if (part.name != files.report && part.name != files.log &&
+                 part.name != QStringLiteral("csv/") + files.csv)
             notes
                 << QStringLiteral("%1 is damaged in the archive (%2)").arg(part.name, part.reason);
     }
@@ -323,7 +397,8 @@ int reprocess(const QStringList &arguments)
                                   ? QStringLiteral("report")
                                   : QStringLiteral("log"));
     }
-    const archive::ExportResult exported = archive::exportFiles(target, written, overwrite);
+    const archive::ExportResult exported =
+        archive::exportFiles(target, written, overwrite, archive::LinkedFolder::Refuse);
     for (const QString &note : std::as_const(notes))
         printLine(stderr, QStringLiteral("Quorvel: ") + note);
     if (!exported.ok())

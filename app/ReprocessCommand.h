@@ -5,9 +5,9 @@
 // raw record, byte for byte as they were written at the time. Every part is
 // checked against the record's manifest first; the files are rebuilt from
 // the frames in a private folder and compared with the copies kept (a
-// damaged copy is rebuilt, and said so) before anything reaches FOLDER, and
-// there they are created relative to the opened folder, never through a
-// link.
+// damaged copy or memory image is rebuilt, and said so) before anything
+// reaches FOLDER, and there they are created relative to the opened folder,
+// never through a link; FOLDER itself must be a folder, not a link to one.
 
 #include <QStringList>
 
@@ -15,9 +15,11 @@ namespace commandline
 {
 
 // The arguments after "reprocess". Exit status 0 when the files were written
-// as at the time, 1 when the record is damaged, does not fit this program's
-// download or its rebuilt files differ from the kept copies, 2 for a wrong
-// command line or files in the way.
+// as at the time, 1 when the record or its frames are damaged, the record
+// does not fit this program's download, its rebuilt files differ from the
+// kept copies or they cannot be written, 2 for a wrong command line, a
+// FOLDER that cannot be one (a file, a link) or files (or folders) in the
+// way. Only a wrong command line adds the usage.
 int reprocess(const QStringList &arguments);
 
 } // namespace commandline

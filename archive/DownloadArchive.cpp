@@ -2,8 +2,11 @@
 
 #include "analysis/BowAnalysis.h"
 #include "analysis/DownloadCsv.h"
+#include "analysis/InputFile.h"
 #include "analysis/ShotStatistics.h"
 #include "archive/RecordFormat.h"
+#include "platform/Folders.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +17,6 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -79,29 +81,6 @@ public:
 private:
     int m_fd;
 };
-
-// Makes every missing folder of the path, private to the user; folders
-// that exist are left as they are.
-QString makeFolders(const QString &path)
-{
-    const QString clean = QDir::cleanPath(path);
-    qsizetype from = 1;
-    for (;;) {
-        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
-        const QString prefix = slash < 0 ? clean : clean.left(slash);
-        if (::mkdir(encoded(prefix).constData(), 0700) != 0 && errno != EEXIST)
-            return QStringLiteral("cannot create %1: %2").arg(prefix, systemText(errno));
-        if (slash < 0)
-            break;
-        from = slash + 1;
-    }
-    struct stat info;
-    if (::stat(encoded(clean).constData(), &info) != 0)
-        return QStringLiteral("cannot use %1: %2").arg(clean, systemText(errno));
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("cannot use %1: %2").arg(clean, systemText(ENOTDIR));
-    return QString();
-}
 
 // A written file that still has to reach the disk.
 struct UnsyncedFile {
@@ -292,8 +271,6 @@ QString checkRecord(const DownloadRecord &record)
     return QString();
 }
 
-// A part of a folder: a regular file of a sensible size, not a link. nullopt
-// with the reason in problem otherwise, the part called name there.
 // What a file is on disk: its device, inode, type, size and the times of its
 // last change. Any write, cut, replacement or rename over it changes it.
 QString stampOf(const struct stat &info)
@@ -305,9 +282,43 @@ QString stampOf(const struct stat &info)
         info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
 }
 
-// The stamps of the parts read, by name, as they were when read.
+// The stamps of the parts read, by name, as they were when read; "." is the
+// download's folder itself, "csv" the folder of the CSV copy.
 using Stamps = QList<QPair<QString, QString>>;
 
+// The names in an open folder, "." and ".." left out; nullopt when it cannot
+// be read.
+std::optional<QStringList> namesIn(int folder)
+{
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        const int error = errno;
+        if (own >= 0)
+            ::close(own);
+        errno = error;
+        return std::nullopt;
+    }
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    if (error != 0)
+        return std::nullopt;
+    return names;
+}
+
+// A part of a folder: a regular file of a sensible size, not a link. nullopt
+// with the reason in problem otherwise, the part called name there.
 std::optional<QByteArray> readPart(int folder, const QString &leaf, QString &problem,
                                    const QString &name, Stamps *stamps = nullptr)
 {
@@ -503,24 +514,54 @@ QString exportFile(int folder, const QString &shownFolder, const WrittenFile &fi
 
 } // namespace
 
-ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite)
+namespace
+{
+
+// inTheWay() in the folder open as dir.
+QString inTheWayAt(int dir, const QString &shown, const QList<WrittenFile> &files, bool overwrite)
+{
+    for (const WrittenFile &file : files) {
+        struct stat info;
+        if (::fstatat(dir, encoded(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!overwrite)
+            return QStringLiteral("%1/%2 already exists").arg(shown, file.name);
+        if (S_ISDIR(info.st_mode))
+            return QStringLiteral("%1/%2 is a folder").arg(shown, file.name);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString inTheWay(const QString &folder, const QList<WrittenFile> &files, bool overwrite)
+{
+    const QString shown = QDir::cleanPath(folder);
+    const Descriptor dir(::open(encoded(shown).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return QStringLiteral("cannot open %1: %2").arg(shown, systemText(errno));
+    return inTheWayAt(dir.get(), shown, files, overwrite);
+}
+
+ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite,
+                         LinkedFolder linked)
 {
     ExportResult result;
     const QString shown = QDir::cleanPath(folder);
-    Descriptor dir(::open(encoded(shown).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(
+        ::open(encoded(shown).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                                               (linked == LinkedFolder::Refuse ? O_NOFOLLOW : 0)));
     if (!dir.valid()) {
-        result.error = QStringLiteral("cannot open %1: %2").arg(shown, systemText(errno));
+        const int error = errno;
+        struct stat info;
+        result.error = ::lstat(encoded(shown).constData(), &info) == 0 && S_ISLNK(info.st_mode)
+                           ? QStringLiteral("%1 is a symbolic link, not a folder").arg(shown)
+                           : QStringLiteral("cannot open %1: %2").arg(shown, systemText(error));
         return result;
     }
-    if (!overwrite) {
-        for (const WrittenFile &file : files) {
-            struct stat info;
-            if (::fstatat(dir.get(), encoded(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) ==
-                0) {
-                result.error = QStringLiteral("%1/%2 already exists").arg(shown, file.name);
-                return result;
-            }
-        }
+    if (QString problem = inTheWayAt(dir.get(), shown, files, overwrite); !problem.isEmpty()) {
+        result.error = problem;
+        return result;
     }
     for (const WrittenFile &file : files) {
         if (QString problem = exportFile(dir.get(), shown, file, overwrite); !problem.isEmpty()) {
@@ -543,7 +584,7 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
         return {QString(), noPlaceText()};
     if (QString problem = checkRecord(record); !problem.isEmpty())
         return {QString(), QStringLiteral("cannot archive the download: ") + problem};
-    if (QString problem = makeFolders(m_root); !problem.isEmpty())
+    if (QString problem = platform::makeFolders(m_root, 0700); !problem.isEmpty())
         return {QString(), problem};
     Descriptor root(::open(encoded(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())
@@ -590,6 +631,14 @@ ReadResult readFolder(const QString &folder, Stamps *stamps)
             errno == ENOTDIR || errno == ELOOP ? QStringLiteral("not a folder") : systemText(errno);
         return result;
     }
+    // Taken first: a file added, removed or renamed in the folder meanwhile
+    // changes it.
+    const auto stampFolder = [&](int folderFd, const QString &name) {
+        struct stat info;
+        if (stamps && ::fstat(folderFd, &info) == 0)
+            stamps->append({name, stampOf(info)});
+    };
+    stampFolder(fd.get(), QStringLiteral("."));
     DownloadRecord &record = result.record;
     QString &damage = result.damage;
     const QString recordName = QStringLiteral("record.json");
@@ -612,11 +661,13 @@ ReadResult readFolder(const QString &folder, Stamps *stamps)
     // then its size and SHA-256 against the manifest.
     Descriptor csvFolder;
     bool csvFolderTried = false;
+    QStringList partsRead;
     const auto fail = [&](const QString &name, const QString &reason) {
         result.damagedParts.append({name, reason});
         return std::optional<QByteArray>();
     };
     const auto part = [&](const QString &name) -> std::optional<QByteArray> {
+        partsRead << name;
         int in = fd.get();
         QString leaf = name;
         if (name.startsWith(kCsvFolder + QLatin1Char('/'))) {
@@ -624,6 +675,8 @@ ReadResult readFolder(const QString &folder, Stamps *stamps)
                 csvFolderTried = true;
                 csvFolder = Descriptor(::openat(fd.get(), encoded(kCsvFolder).constData(),
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (csvFolder.valid())
+                    stampFolder(csvFolder.get(), kCsvFolder);
             }
             if (!csvFolder.valid())
                 return fail(name, QStringLiteral("the folder csv is missing"));
@@ -679,7 +732,8 @@ ReadResult readFolder(const QString &folder, Stamps *stamps)
         record.memory = *memory;
     if (arrived)
         record.arrived = QBitArray::fromBits(arrived->constData(), kMemoryBytes);
-    result.sourceWhole = framesWhole && memory && arrived;
+    result.sourceWhole = framesWhole;
+    result.imageWhole = memory && arrived;
 
     const auto kept = [&](const QString &name) -> std::optional<QByteArray> {
         if (name.isEmpty())
@@ -690,6 +744,41 @@ ReadResult readFolder(const QString &folder, Stamps *stamps)
     record.report = kept(files.report);
     record.log = kept(files.log);
     record.csv = kept(files.csv.isEmpty() ? QString() : kCsvFolder + QLatin1Char('/') + files.csv);
+
+    if (result.verifiable) {
+        // The manifest and the folder must agree: every file it lists is
+        // there and whole (one this version names no use for too), and the
+        // folder holds nothing else.
+        QStringList listed{recordName};
+        for (const ManifestEntry &entry : std::as_const(files.manifest)) {
+            if (!partsRead.contains(entry.name))
+                verified(entry.name, part(entry.name));
+            listed << entry.name;
+            if (entry.name.startsWith(kCsvFolder + QLatin1Char('/')))
+                listed << kCsvFolder;
+        }
+        const auto unlisted = [&](int in, const QString &prefix) {
+            const std::optional<QStringList> names = namesIn(in);
+            if (!names) {
+                fail(prefix.isEmpty() ? QStringLiteral(".") : prefix,
+                     QStringLiteral("the folder %1 cannot be listed: %2")
+                         .arg(prefix.isEmpty() ? folder : prefix, systemText(errno)));
+                return;
+            }
+            QStringList sorted = *names;
+            sorted.sort();
+            for (const QString &name : std::as_const(sorted)) {
+                if (!listed.contains(prefix + name))
+                    fail(prefix + name,
+                         QStringLiteral("%1 is in the folder but not in the manifest of "
+                                        "record.json")
+                             .arg(prefix + name));
+            }
+        };
+        unlisted(fd.get(), QString());
+        if (csvFolder.valid())
+            unlisted(csvFolder.get(), kCsvFolder + QLatin1Char('/'));
+    }
 
     QStringList reasons;
     for (const DamagedPart &damaged : std::as_const(result.damagedParts))
@@ -728,39 +817,71 @@ ArchiveEntry entryOf(const QString &folder, Stamps *stamps)
 }
 
 // The downloads found whole and checked, by folder name, with the stamps of
-// their parts as they were checked: a download whose parts all have the
-// same stamps still is what was checked, and is not read and hashed again.
-// Kept in the root as ".verified.json"; anything odd in it counts as nothing.
+// everything in their folders as it was checked: a download whose folder
+// holds exactly the entries stamped, every one with the same stamp, still is
+// what was checked, and is not read and hashed again. An entry the record
+// does not stamp (a file added, or a stamp dropped from the record) has the
+// download checked in full. Kept in the root as ".verified.json", written
+// through an AtomicFile; anything odd in it counts as nothing, and one that
+// is not a regular file is neither read nor written.
 class VerifiedCache
 {
 public:
     explicit VerifiedCache(const QString &root) : m_path(root + QStringLiteral("/.verified.json"))
     {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestPart)
+        if (const QString reason = platform::notWritableReason(m_path); !reason.isEmpty()) {
+            m_problem = QStringLiteral("%1 is neither read nor written (%2); every download is "
+                                       "checked in full")
+                            .arg(m_path, reason);
             return;
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        }
+        const analysis::InputFile input = analysis::readInputFile(m_path, {}, kLargestPart);
+        if (!input.error.isEmpty())
+            return; // missing or unreadable: rebuilt from the checks
+        const QJsonObject object = QJsonDocument::fromJson(input.content).object();
         if (object.value(QLatin1String("version")).toInt() == kVersion)
             m_entries = object.value(QLatin1String("entries")).toObject();
     }
 
-    // The entry of the folder when its parts are as they were checked.
+    // The entry of the folder when everything in it is as it was checked.
     std::optional<ArchiveEntry> find(const QString &root, const QString &name) const
     {
         const QJsonObject cached = m_entries.value(name).toObject();
-        const QJsonArray stamps = cached.value(QLatin1String("stamps")).toArray();
-        if (stamps.isEmpty())
+        QHash<QString, QString> stamps;
+        for (const QJsonValue &stamp : cached.value(QLatin1String("stamps")).toArray()) {
+            const QJsonArray pair = stamp.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+                return std::nullopt;
+            stamps.insert(pair.at(0).toString(), pair.at(1).toString());
+        }
+        if (!stamps.contains(QStringLiteral(".")) ||
+            !stamps.contains(QStringLiteral("record.json")))
             return std::nullopt;
         const QString folder = root + QLatin1Char('/') + name;
-        for (const QJsonValue &stamp : stamps) {
-            const QJsonArray pair = stamp.toArray();
+        for (auto stamp = stamps.cbegin(); stamp != stamps.cend(); ++stamp) {
             struct stat info;
-            if (pair.size() != 2 ||
-                ::lstat(encoded(folder + QLatin1Char('/') + pair.at(0).toString()).constData(),
-                        &info) != 0 ||
-                stampOf(info) != pair.at(1).toString())
+            if (::lstat(encoded(folder + QLatin1Char('/') + stamp.key()).constData(), &info) != 0 ||
+                stampOf(info) != stamp.value())
                 return std::nullopt;
         }
+        // Every entry of the folder (and of its csv folder) must be stamped.
+        const auto covered = [&](const QString &sub, const QString &prefix) {
+            const Descriptor fd(::open(encoded(folder + sub).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const std::optional<QStringList> names = fd.valid() ? namesIn(fd.get()) : std::nullopt;
+            if (!names)
+                return false;
+            for (const QString &entry : *names) {
+                if (!stamps.contains(prefix + entry))
+                    return false;
+            }
+            return true;
+        };
+        if (!covered(QString(), QString()) ||
+            (stamps.contains(kCsvFolder) &&
+             !covered(QLatin1Char('/') + kCsvFolder, kCsvFolder + QLatin1Char('/'))))
+            return std::nullopt;
+
         ArchiveEntry entry;
         entry.folder = folder;
         entry.startedUtc = QDateTime::fromString(
@@ -831,25 +952,33 @@ public:
         }
     }
 
-    // Best effort: an archive that cannot be written is still listed.
-    void save() const
+    // Best effort: an archive whose record cannot be written is still
+    // listed, and that is said.
+    void save()
     {
-        if (!m_changed)
+        if (!m_changed || !m_problem.isEmpty())
             return;
-        QSaveFile file(m_path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(QJsonDocument(QJsonObject{{"version", kVersion}, {"entries", m_entries}})
-                           .toJson(QJsonDocument::Compact));
-            file.commit();
-        }
+        const QString error = platform::writeFileAtomically(
+            m_path,
+            QJsonDocument(QJsonObject{{"version", kVersion}, {"entries", m_entries}})
+                .toJson(QJsonDocument::Compact),
+            platform::AtomicFile::Existing::Replace, 0600);
+        if (!error.isEmpty())
+            m_problem = QStringLiteral("the record of checked downloads is not kept (%1); they "
+                                       "are checked in full again next time")
+                            .arg(error);
     }
 
+    // Why the record could not be used or kept; empty when it was.
+    QString problem() const { return m_problem; }
+
 private:
-    static constexpr int kVersion = 1;
+    // 2: the folders are stamped too, and must hold only what is stamped.
+    static constexpr int kVersion = 2;
     QString m_path;
     QJsonObject m_entries;
     bool m_changed = false;
+    QString m_problem;
 };
 
 } // namespace
@@ -918,6 +1047,8 @@ ListResult DownloadArchive::list() const
     }
     verified.keepOnly(names);
     verified.save();
+    if (!verified.problem().isEmpty())
+        result.notes << verified.problem();
     // Newest first; folders of unknown time last, by name.
     std::sort(result.entries.begin(), result.entries.end(),
               [](const ArchiveEntry &a, const ArchiveEntry &b) {

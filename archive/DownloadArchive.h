@@ -58,21 +58,24 @@ struct DamagedPart {
 //
 // Since format version 2 record.json holds a manifest with the size and
 // SHA-256 of every other part, and a checksum of its own: every part is
-// checked against it. A kept copy (the settings file, the report, the log,
-// the CSV file) that fails is left out of the record (nullopt, or empty for
-// the settings) and listed in damagedParts; the record itself, the frames,
-// the memory image and its arrival bits must read whole for anything to be
-// read. Folders of format version 1 have no manifest: they read as before,
-// not verifiable.
+// checked against it, every file the manifest lists must be there, and the
+// folder must hold nothing it does not list. A kept copy (the settings file,
+// the report, the log, the CSV file) or the memory image that fails is left
+// out of the record (nullopt, or empty) and listed in damagedParts, as is a
+// file the manifest does not list or lists but that is missing. Folders of
+// format version 1 have no manifest: they read as before, not verifiable.
 struct ReadResult {
     DownloadRecord record;
-    QString damage; // empty: every part is whole; otherwise the first problem
+    QString damage; // empty: every part is whole; otherwise every problem, joined
     QList<DamagedPart> damagedParts;
     bool verifiable = true; // false: written before the manifest
-    // The record, its frames and its memory image read whole: the download
-    // can be rebuilt from its frames and checked against the image, whatever
-    // else (a kept copy of a file) is damaged.
+    // The record and its frames read whole: the download can be rebuilt from
+    // its frames, whatever else (the memory image, a kept copy of a file) is
+    // damaged.
     bool sourceWhole = false;
+    // The memory image and its arrival bits read whole too: what the frames
+    // rebuild can be checked against them.
+    bool imageWhole = false;
     bool ok() const { return damage.isEmpty(); }
 };
 
@@ -97,6 +100,10 @@ struct ArchiveEntry {
 struct ListResult {
     QList<ArchiveEntry> entries;
     QString error; // empty: read (a missing archive reads as empty)
+    // What did not stop the listing but is worth saying: the record of
+    // checked downloads could not be used or kept (every download is then
+    // checked in full).
+    QStringList notes;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -116,12 +123,22 @@ struct ExportResult {
 // leads nowhere, counts).
 QStringList existingNames(const QString &folder, const QList<WrittenFile> &files);
 
+// What stands in the way of writing the files into folder: without
+// overwrite any name that exists ("FOLDER/NAME already exists"), with it a
+// name that a file cannot replace ("FOLDER/NAME is a folder"). Empty when
+// nothing does.
+QString inTheWay(const QString &folder, const QList<WrittenFile> &files, bool overwrite);
+
+// Whether the folder given to exportFiles may itself be a link to a folder.
+enum class LinkedFolder { Follow, Refuse };
+
 // Writes the files into folder, which must exist, and nowhere else: the
 // folder is opened once and every file created relative to it without
-// following a link at its name. Without overwrite a name that exists stops
-// the export before anything is written; with it, what stands there (a link
+// following a link at its name. Whatever inTheWay() names stops the export
+// before anything is written; with overwrite, what stands there (a link
 // included) is replaced by a new file, never written through.
-ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite);
+ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite,
+                         LinkedFolder linked = LinkedFolder::Follow);
 
 class DownloadArchive
 {
@@ -137,7 +154,12 @@ public:
     static ReadResult read(const QString &folder);
     // Every download folder, newest first; an unreadable one as damaged.
     // Temporary and removing folders left by a process that is gone are
-    // removed first.
+    // removed first. A download found whole is remembered in the root's
+    // ".verified.json" with what each of its files and folders was on disk
+    // (device, inode, type, size, modification and change times): while the
+    // folder holds exactly those, unchanged, it is not read again. Anything
+    // else (a file changed, added or removed, one the record does not
+    // cover) has it checked in full.
     ListResult list() const;
     static ArchiveEntry entry(const QString &folder);
     // Removes a download's folder; only one right inside the root. An empty

@@ -2,6 +2,8 @@
 
 #include "analysis/InputFile.h"
 #include "archive/DownloadArchive.h"
+#include "platform/Folders.h"
+#include "platform/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace notebook
@@ -28,40 +31,111 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Writes all of bytes to the file at path and makes them reach the disk.
-QString writeDurably(const QByteArray &path, const QByteArray &bytes)
+const QString kNotKept = QStringLiteral("notes and exclusions made now are not kept.");
+
+// The notebook file as it stands.
+struct Reading {
+    enum Found {
+        Nothing,     // no file: a new notebook
+        Readable,    // root holds it
+        Unreadable,  // its content is no notebook (problem says why): set aside
+        Untouchable, // never written over (message says why); root when shown
+    } found = Nothing;
+    QJsonObject root;
+    QString problem;
+    QString message;
+};
+
+Reading untouchable(const QString &path, const QString &why)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return systemError(errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            ::close(fd);
-            return systemError(error);
-        }
-        done += written;
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return systemError(error);
-    }
-    return ::close(fd) == 0 ? QString() : systemError(errno);
+    Reading reading;
+    reading.found = Reading::Untouchable;
+    reading.message = QStringLiteral("The notebook %1 cannot be read (%2). It is left as it is; ")
+                          .arg(path, why) +
+                      kNotKept;
+    return reading;
 }
 
-// The rename itself must reach the disk too.
-void syncFolder(const QByteArray &folder)
+// What the notebook's bytes hold.
+Reading readContent(const QString &path)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const analysis::InputFile input = analysis::readInputFile(path, {}, kNotebookLimit);
+    if (!input.error.isEmpty()) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+            return Reading(); // gone meanwhile
+        return untouchable(path, input.error);
     }
+    const NotebookContent content = parseNotebook(input.content);
+    Reading reading;
+    if (content.newerVersion) {
+        reading.found = Reading::Untouchable;
+        reading.message =
+            QStringLiteral("The notebook %1 was written by a newer Quorvel (version %2; this one "
+                           "reads version %3). It is left as it is; ")
+                .arg(path)
+                .arg(content.newerVersion)
+                .arg(Notebook::kVersion) +
+            kNotKept;
+    } else if (!content.problem.isEmpty()) {
+        reading.found = Reading::Unreadable;
+        reading.problem = content.problem;
+    } else {
+        reading.found = Reading::Readable;
+        reading.root = content.root;
+    }
+    return reading;
+}
+
+// Reads the notebook: only a regular file, opened without waiting, of at
+// most kNotebookLimit bytes.
+Reading readNotebook(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Reading() : untouchable(path, systemError(errno));
+    Reading reading = readContent(path);
+    // A link is followed to show its notes, never written through.
+    if (S_ISLNK(info.st_mode)) {
+        reading.found = Reading::Untouchable;
+        reading.message = QStringLiteral("The notebook %1 is a symbolic link: what it leads to is "
+                                         "shown, but a link is never written through; ")
+                              .arg(path) +
+                          kNotKept;
+    }
+    return reading;
+}
+
+void setNotesIn(QJsonObject &root, const QString &key, int string, const StringNotes &notes,
+                const QString &fileName)
+{
+    QJsonObject files = root.value(QStringLiteral("files")).toObject();
+    QJsonObject file = files.value(key).toObject();
+    QJsonObject strings = file.value(QStringLiteral("strings")).toObject();
+    if (notes.isEmpty())
+        strings.remove(QString::number(string));
+    else
+        strings.insert(QString::number(string), notesToJson(notes));
+    if (strings.isEmpty()) {
+        files.remove(key);
+    } else {
+        file.insert(QStringLiteral("strings"), strings);
+        if (!fileName.isEmpty())
+            file.insert(QStringLiteral("name"), fileName);
+        files.insert(key, file);
+    }
+    root.insert(QStringLiteral("files"), files);
+}
+
+StringNotes notesIn(const QJsonObject &root, const QString &key, int string)
+{
+    const QJsonObject strings = root.value(QStringLiteral("files"))
+                                    .toObject()
+                                    .value(key)
+                                    .toObject()
+                                    .value(QStringLiteral("strings"))
+                                    .toObject();
+    return notesFromJson(strings.value(QString::number(string)).toObject());
 }
 
 } // namespace
@@ -176,88 +250,96 @@ void Notebook::load()
     if (m_path.isEmpty()) {
         m_state = State::Refused;
         m_message = QStringLiteral("There is no data folder for the notebook (neither HOME nor "
-                                   "XDG_DATA_HOME is set); notes and exclusions made now are not "
-                                   "kept.");
+                                   "XDG_DATA_HOME is set); ") +
+                    kNotKept;
         return;
     }
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    Reading reading = readNotebook(m_path);
+    if (reading.found == Reading::Unreadable) {
+        // Set aside under the lock, and only when it still is unreadable:
+        // another program may have just saved a good one in its place.
+        const platform::FileLock lock(m_path);
+        if (!lock.isLocked()) {
+            m_state = State::Refused;
+            m_message = QStringLiteral("The notebook %1 cannot be read (%2) and cannot be set "
+                                       "aside (%3). It is left as it is; ")
+                            .arg(m_path, reading.problem, lock.error()) +
+                        kNotKept;
+            return;
+        }
+        reading = readNotebook(m_path);
+        if (reading.found == Reading::Unreadable) {
+            setAside(reading.problem);
+            return;
+        }
+    }
+    m_root = reading.root;
+    switch (reading.found) {
+    case Reading::Nothing:
+        m_state = State::New;
+        break;
+    case Reading::Readable:
+        m_state = State::Read;
+        break;
+    case Reading::Unreadable:
+    case Reading::Untouchable:
         m_state = State::Refused;
-        m_message = QStringLiteral("The notebook %1 cannot be read (%2). It is left as it is; "
-                                   "notes and exclusions made now are not kept.")
-                        .arg(m_path, file.errorString());
-        return;
+        m_message = reading.message;
+        break;
     }
-    const NotebookContent content = parseNotebook(file.readAll());
-    if (!content.problem.isEmpty())
-        return setAside(content.problem);
-    if (content.newerVersion) {
-        m_state = State::Refused;
-        m_message = QStringLiteral("The notebook %1 was written by a newer Quorvel (version %2; "
-                                   "this one reads version %3). It is left as it is; notes and "
-                                   "exclusions made now are not kept.")
-                        .arg(m_path)
-                        .arg(content.newerVersion)
-                        .arg(kVersion);
-        return;
-    }
-    m_root = content.root;
-    m_state = State::Read;
 }
 
-void Notebook::setAside(const QString &problem)
+bool Notebook::setAside(const QString &problem)
 {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".unreadable-") + stamp;
-    for (int i = 2; QFileInfo::exists(aside); ++i)
-        aside = m_path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(i);
-    if (!QFile::rename(m_path, aside)) {
+    const QByteArray from = QFile::encodeName(m_path);
+    QString aside;
+    int error = EEXIST;
+    for (int i = 1; i <= 1000 && error == EEXIST; ++i) {
+        aside = m_path + (i == 1 ? QStringLiteral(".unreadable-%1").arg(stamp)
+                                 : QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(i));
+        const QByteArray to = QFile::encodeName(aside);
+        int renamed =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL) { // a file system without it
+            struct stat info;
+            renamed = ::lstat(to.constData(), &info) == 0
+                          ? (errno = EEXIST, -1)
+                          : ::rename(from.constData(), to.constData());
+        }
+        error = renamed == 0 ? 0 : errno;
+    }
+    if (error != 0) {
         m_state = State::Refused;
-        m_message = QStringLiteral("The notebook %1 cannot be read (%2) and cannot be set aside. "
-                                   "It is left as it is; notes and exclusions made now are not "
-                                   "kept.")
-                        .arg(m_path, problem);
-        return;
+        m_message = QStringLiteral("The notebook %1 cannot be read (%2) and cannot be set aside "
+                                   "(%3). It is left as it is; ")
+                        .arg(m_path, problem, systemError(error)) +
+                    kNotKept;
+        return false;
     }
     m_state = State::SetAside;
     m_message = QStringLiteral("The notebook %1 cannot be read (%2). It was kept as %3 and a new "
                                "notebook begun.")
                     .arg(m_path, problem, aside);
+    return true;
 }
 
 StringNotes Notebook::notes(const QString &key, int string) const
 {
-    const QJsonObject strings = m_root.value(QStringLiteral("files"))
-                                    .toObject()
-                                    .value(key)
-                                    .toObject()
-                                    .value(QStringLiteral("strings"))
-                                    .toObject();
-    return notesFromJson(strings.value(QString::number(string)).toObject());
+    return notesIn(m_root, key, string);
+}
+
+void Notebook::change(const Change &change)
+{
+    change(m_root);
+    m_pending.append(change);
 }
 
 void Notebook::setNotes(const QString &key, int string, const StringNotes &notes,
                         const QString &fileName)
 {
-    QJsonObject files = m_root.value(QStringLiteral("files")).toObject();
-    QJsonObject file = files.value(key).toObject();
-    QJsonObject strings = file.value(QStringLiteral("strings")).toObject();
-    if (notes.isEmpty())
-        strings.remove(QString::number(string));
-    else
-        strings.insert(QString::number(string), notesToJson(notes));
-    if (strings.isEmpty()) {
-        files.remove(key);
-    } else {
-        file.insert(QStringLiteral("strings"), strings);
-        if (!fileName.isEmpty())
-            file.insert(QStringLiteral("name"), fileName);
-        files.insert(key, file);
-    }
-    m_root.insert(QStringLiteral("files"), files);
+    change([=](QJsonObject &root) { setNotesIn(root, key, string, notes, fileName); });
 }
 
 QString LadderAxis::title() const
@@ -275,11 +357,37 @@ LadderAxis Notebook::ladderAxis() const
 
 void Notebook::setLadderAxis(const LadderAxis &axis)
 {
-    m_root.insert(QStringLiteral("ladder"), QJsonObject{{QStringLiteral("name"), axis.name},
-                                                        {QStringLiteral("unit"), axis.unit}});
+    change([=](QJsonObject &root) {
+        root.insert(QStringLiteral("ladder"), QJsonObject{{QStringLiteral("name"), axis.name},
+                                                          {QStringLiteral("unit"), axis.unit}});
+    });
 }
 
 bool Notebook::save(QString *error)
+{
+    return rewrite({}, error);
+}
+
+std::optional<StringNotes> Notebook::update(const QString &key, int string,
+                                            const std::function<void(StringNotes &)> &change,
+                                            const QString &fileName, QString *error)
+{
+    std::optional<StringNotes> changed;
+    const bool saved = rewrite(
+        [&](QJsonObject &root) {
+            StringNotes notes = notesIn(root, key, string);
+            change(notes);
+            setNotesIn(root, key, string, notes, fileName);
+            // Kept as the notes it gave, should this write fail and a later
+            // save take it.
+            setNotes(key, string, notes, fileName);
+            changed = notes;
+        },
+        error);
+    return saved ? changed : std::nullopt;
+}
+
+bool Notebook::rewrite(const Change &more, QString *error)
 {
     auto fail = [&](const QString &reason) {
         if (error)
@@ -288,24 +396,41 @@ bool Notebook::save(QString *error)
     };
     if (m_state == State::Refused)
         return fail(m_message);
-    const QString folder = QFileInfo(m_path).path();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("cannot make the folder %1").arg(folder));
-    QJsonObject root = m_root;
+    if (const QString problem = platform::makeFolders(QFileInfo(m_path).path(), 0700);
+        !problem.isEmpty())
+        return fail(problem);
+    const platform::FileLock lock(m_path);
+    if (!lock.isLocked())
+        return fail(lock.error());
+
+    const Reading reading = readNotebook(m_path);
+    switch (reading.found) {
+    case Reading::Untouchable:
+        m_state = State::Refused;
+        m_message = reading.message;
+        return fail(m_message);
+    case Reading::Unreadable:
+        if (!setAside(reading.problem))
+            return fail(m_message);
+        break;
+    case Reading::Nothing:
+    case Reading::Readable:
+        break;
+    }
+    QJsonObject root = reading.root;
+    for (const Change &pending : std::as_const(m_pending))
+        pending(root);
+    if (more)
+        more(root);
     root.insert(QStringLiteral("format"), QLatin1String(kFormat));
     root.insert(QStringLiteral("version"), kVersion);
-    const QByteArray temporary = QFile::encodeName(m_path + QStringLiteral(".new"));
-    if (const QString problem =
-            writeDurably(temporary, QJsonDocument(root).toJson(QJsonDocument::Indented));
-        !problem.isEmpty()) {
-        ::unlink(temporary.constData());
-        return fail(
-            QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(temporary), problem));
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
-        return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, systemError(errno)));
-    syncFolder(QFile::encodeName(folder));
+    if (const QString problem = platform::writeFileAtomically(
+            m_path, QJsonDocument(root).toJson(QJsonDocument::Indented),
+            platform::AtomicFile::Existing::Replace, 0600);
+        !problem.isEmpty())
+        return fail(problem);
     m_root = root;
+    m_pending.clear();
     if (m_state == State::New)
         m_state = State::Read;
     return true;

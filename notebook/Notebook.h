@@ -7,15 +7,25 @@
 // and its 1-based position in the file: the same file opened from anywhere,
 // or copied, shows the same notes; the raw file is never changed.
 //
-// It is written atomically (a temporary file, fsync, rename), so a program
-// killed while writing leaves the old notebook or the new one. A notebook
-// that cannot be read is set aside under another name and a new one begun,
-// with a message; one that a newer Quorvel wrote is left untouched and
-// nothing is saved over it.
+// Several programs share it (windows, the command line, the report), so a
+// save is a read-modify-write under a lock (platform::FileLock on the
+// notebook): the notebook is read again as it stands, this object's changes
+// are made on it and it is written through an AtomicFile (a temporary file
+// of this writer's own, fsync, rename), all before the lock is let go. Two
+// programs saving at once lose nothing, and a program killed while writing
+// leaves the old notebook or the new one.
+//
+// Only a regular file of at most kNotebookLimit bytes is read, opened
+// without waiting (a named pipe cannot hang the program). A notebook whose
+// content cannot be read is set aside under another name and a new one
+// begun, with a message; one that cannot be read at all (a pipe, a folder,
+// too large, no permission), one that a newer Quorvel wrote and one that is a
+// link are left untouched and nothing is saved over them.
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace notebook
@@ -65,6 +75,11 @@ QString notebookPath();
 // The key of a file: the SHA-256 of its content, in hex.
 QString contentKey(const QByteArray &content);
 
+// 16 MiB. A string's notes take a few hundred bytes, so this holds tens of
+// thousands of strings; a file far larger is no notebook of Quorvel's, and
+// reading it whole would hold the window for nothing.
+constexpr qint64 kNotebookLimit = qint64(16) * 1024 * 1024;
+
 class Notebook
 {
 public:
@@ -72,7 +87,7 @@ public:
         New,      // no notebook yet; saving makes one
         Read,     // read as it was
         SetAside, // unreadable: moved aside, a new one begun (message says where)
-        Refused,  // a newer version, or not readable: kept untouched, never written
+        Refused,  // newer, not a readable file, or a link: kept untouched, never written
     };
     static constexpr int kVersion = 1;
 
@@ -85,24 +100,42 @@ public:
 
     StringNotes notes(const QString &key, int string) const;
     // Empty notes remove the string's entry. fileName is remembered for
-    // people reading the notebook, not used to find anything.
+    // people reading the notebook, not used to find anything. Kept here
+    // until save().
     void setNotes(const QString &key, int string, const StringNotes &notes,
                   const QString &fileName = QString());
     LadderAxis ladderAxis() const;
     void setLadderAxis(const LadderAxis &axis);
 
-    // Writes the notebook atomically; false, with the reason, when it could
-    // not (a refused notebook is never written).
+    // Under the notebook's lock: reads it again as it stands now (what other
+    // programs saved since is kept), makes the changes set since the last
+    // save on it, and writes it. False, with the reason, when it could not
+    // (a refused notebook is never written); the changes then stay here.
     bool save(QString *error = nullptr);
+    // Changes one string's notes as the notebook holds them now and saves:
+    // under the lock it reads the notebook again, hands the string's notes
+    // to `change` and writes the result. The notes as kept; nullopt, with
+    // the reason, when they could not be kept.
+    std::optional<StringNotes> update(const QString &key, int string,
+                                      const std::function<void(StringNotes &)> &change,
+                                      const QString &fileName = QString(),
+                                      QString *error = nullptr);
 
 private:
+    using Change = std::function<void(QJsonObject &)>;
     void load();
-    void setAside(const QString &problem);
+    // Under the lock: the notebook as it stands with this object's changes
+    // made on it, then `more` (may be empty), written. False with the reason.
+    bool rewrite(const Change &more, QString *error);
+    void change(const Change &change);
+    // Moves an unreadable notebook aside; the caller holds the lock.
+    bool setAside(const QString &problem);
 
     QString m_path;
     State m_state = State::New;
     QString m_message;
-    QJsonObject m_root; // kept whole, so members this version does not know survive
+    QJsonObject m_root;      // kept whole, so members this version does not know survive
+    QList<Change> m_pending; // the changes made since the last save, in order
 };
 
 } // namespace notebook

@@ -2,9 +2,11 @@
 
 #include "platform/PathSplit.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -158,26 +160,88 @@ std::optional<std::string> entryIgnoringCase(const std::string &directory, std::
     return found;
 }
 
-// Opens a regular file for reading. Anything else (a named pipe, a device, a
+// What a path that is not a regular file is.
+const char *kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a file";
+    return "it is a device or socket, not a file";
+}
+
+// Opens a regular file for reading, relative to the folder descriptor
+// (AT_FDCWD: as the path says). Anything else (a named pipe, a device, a
 // directory) counts as absent: it is opened without waiting for a writer and
 // looked at before a single byte is read, so that it can neither hang the
-// program nor feed it endless bytes.
-FileHandle openRegularFile(const std::string &path)
+// program nor feed it endless bytes. Why a file that is there is not
+// opened goes to problem; a file that is not there says nothing.
+int openRegularFileAt(int folder, const std::string &path, std::string *problem)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (problem && errno != ENOENT)
+            *problem = std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    const char *why = nullptr;
+    if (::fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        why = kindOf(info.st_mode);
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        why = std::strerror(errno);
+    if (why) {
+        if (problem)
+            *problem = why;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FileHandle handleOf(int fd)
+{
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
     std::FILE *file = ::fdopen(fd, "rb");
     if (!file)
         ::close(fd);
     return FileHandle(file);
 }
+
+FileHandle openRegularFile(const std::string &path)
+{
+    return handleOf(openRegularFileAt(AT_FDCWD, path, nullptr));
+}
+
+// The entry of the name in the open folder, matched as findFileIgnoringCase
+// matches it.
+std::optional<std::string> entryIgnoringCaseAt(int folder, const std::string &name)
+{
+    struct stat info;
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (equalsIgnoringAsciiCase(candidate, name) && (!found || candidate < *found))
+            found = std::string(candidate);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The value of the key in the open settings file.
+std::optional<std::string> textIn(std::FILE *file, const char *section, const char *key);
 
 } // namespace
 
@@ -211,6 +275,37 @@ std::optional<std::string> profileFileOf(const char *path)
     return location;
 }
 
+int openProfileFileAt(int folder, const std::string &name, std::string *problem)
+{
+    if (problem)
+        problem->clear();
+    const std::optional<std::string> entry = entryIgnoringCaseAt(folder, name);
+    return entry ? openRegularFileAt(folder, *entry, problem) : -1;
+}
+
+std::optional<std::string> profileFileAt(int folder, const std::string &name, std::string *problem)
+{
+    if (problem)
+        problem->clear();
+    const std::optional<std::string> entry = entryIgnoringCaseAt(folder, name);
+    if (!entry)
+        return std::nullopt;
+    const int fd = openRegularFileAt(folder, *entry, problem);
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    return entry;
+}
+
+std::optional<std::string> profileTextAt(int folder, const std::string &name, const char *section,
+                                         const char *key, std::string *problem)
+{
+    if (!section || !key)
+        return std::nullopt;
+    const FileHandle file = handleOf(openProfileFileAt(folder, name, problem));
+    return file ? textIn(file.get(), section, key) : std::nullopt;
+}
+
 std::optional<std::string> GetPrivateProfileText(const char *section, const char *key,
                                                  const char *path)
 {
@@ -220,10 +315,15 @@ std::optional<std::string> GetPrivateProfileText(const char *section, const char
     if (!location)
         return std::nullopt;
     const FileHandle file = openRegularFile(*location);
-    if (!file)
-        return std::nullopt;
+    return file ? textIn(file.get(), section, key) : std::nullopt;
+}
 
-    LineReader reader(file.get());
+namespace
+{
+
+std::optional<std::string> textIn(std::FILE *file, const char *section, const char *key)
+{
+    LineReader reader(file);
     std::string buffer;
     bool inSection = false;
     bool firstLine = true;
@@ -252,6 +352,13 @@ std::optional<std::string> GetPrivateProfileText(const char *section, const char
         return std::string(withoutQuotes(trimmed(line.substr(equals + 1))));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+int profileInteger(const std::string &value)
+{
+    return integerFromText(value);
 }
 
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path)

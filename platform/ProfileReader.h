@@ -29,6 +29,8 @@ namespace platform
 // looked up in the user's configuration directory ($XDG_CONFIG_HOME, else
 // ~/.config), the place where a user's settings files belong on this desktop.
 int GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *path);
+// A value's number, read as GetPrivateProfileIntA reads it.
+int profileInteger(const std::string &value);
 
 // The value of the key as it is written, without the blanks around it and
 // matching quotes; nothing when the file, the section or the key does not
@@ -39,6 +41,25 @@ std::optional<std::string> GetPrivateProfileText(const char *section, const char
 // The regular file that a lookup of the path reads, as it is named on disk;
 // nothing when there is none.
 std::optional<std::string> profileFileOf(const char *path);
+
+// The same lookups of a file named `name` in a folder held open: `folder` is
+// a descriptor of it (open(".", O_PATH | O_DIRECTORY) gives one for the
+// working directory). The file is found and opened relative to it, so that
+// a folder whose path is longer than the system takes whole (PATH_MAX, 4096
+// bytes) is read like any other. Never a silent default: `problem`, when
+// given, is set to why a file of the name that is there is not read (it
+// cannot be opened, or it is a named pipe, a device or a folder), and left
+// empty when it was read or there is none.
+std::optional<std::string> profileTextAt(int folder, const std::string &name, const char *section,
+                                         const char *key, std::string *problem = nullptr);
+// The name, as it is on disk, of the regular file a lookup in the folder
+// reads; nothing when there is none (problem as above).
+std::optional<std::string> profileFileAt(int folder, const std::string &name,
+                                         std::string *problem = nullptr);
+// That file opened for reading (a regular file, opened without waiting,
+// close-on-exec); -1 when there is none (problem as above). The caller
+// closes it.
+int openProfileFileAt(int folder, const std::string &name, std::string *problem = nullptr);
 
 // The existing entry that the path names when its last part, the name, is
 // matched without regard to case (the exact name preferred; among several

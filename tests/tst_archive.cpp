@@ -8,6 +8,7 @@
 #include "archive/RecordFormat.h"
 #include "support/ArchiveRecords.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +127,31 @@ void editRecord(const QString &folder, const std::function<void(QJsonObject &)> 
     writeBytes(file.fileName(), QJsonDocument(object).toJson());
 }
 
+// A record.json edited and sealed again with a checksum of its own, so that
+// only what the edit made wrong is wrong.
+void resealRecord(const QString &folder, const std::function<void(QJsonObject &)> &edit)
+{
+    editRecord(folder, [&](QJsonObject &o) {
+        edit(o);
+        o.remove("checksum");
+        o["checksum"] = QString::fromLatin1(
+            QCryptographicHash::hash(QJsonDocument(o).toJson(QJsonDocument::Compact),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    });
+}
+
+void flipByte(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read test file");
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    writeBytes(path, bytes);
+}
+
 // Sets the process's umask and brings the previous one back.
 class ScopedUmask
 {
@@ -241,6 +267,26 @@ const Damage kDamages[] = {
      "shots.txt is missing"},
     {"CSV copy missing", [](const QString &f) { QFile::remove(f + "/csv/shots-demo.csv"); },
      "csv/shots-demo.csv is missing"},
+    {"a file the manifest does not list",
+     [](const QString &f) { writeBytes(f + "/extra.txt", "slipped in\n"); },
+     "extra.txt is in the folder but not in the manifest of record.json"},
+    {"a file in csv/ the manifest does not list",
+     [](const QString &f) { writeBytes(f + "/csv/other.csv", "1,2\r\n"); },
+     "csv/other.csv is in the folder but not in the manifest of record.json"},
+    {"a manifest entry whose file is missing",
+     [](const QString &f) {
+         resealRecord(f, [](QJsonObject &o) {
+             QJsonArray parts = o["parts"].toArray();
+             parts.append(QJsonObject{
+                 {"name", "notes.txt"},
+                 {"size", 3},
+                 {"sha256",
+                  QString::fromLatin1(
+                      QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex())}});
+             o["parts"] = parts;
+         });
+     },
+     "notes.txt is missing"},
 };
 
 } // namespace
@@ -459,6 +505,60 @@ private slots:
         QCOMPARE(entries[0].summary, QStringLiteral("215 samples, peak 70.00 lb"));
     }
 
+    // The record of checked downloads cannot hide damage: a file it does not
+    // stamp (the stamp dropped from it, as by hand or by an older Quorvel)
+    // has the download checked in full.
+    void aCheckRecordThatLeavesAFileOutIsNotTrusted_data()
+    {
+        QTest::addColumn<QStringList>("dropped"); // stamps taken out of the record
+        QTest::addColumn<QString>("changed");     // the file then changed
+        QTest::newRow("the report's stamp") << QStringList{"shots.txt"} << "shots.txt";
+        QTest::newRow("the CSV copy's and its folder's")
+            << QStringList{"csv", "csv/shots-demo.csv"} << "csv/shots-demo.csv";
+        QTest::newRow("every stamp but the record's")
+            << QStringList{".",           "frames.json", "memory.bin",
+                           "arrived.bin", "Quorvel.ini", "shots.txt",
+                           "shots.log",   "csv",         "csv/shots-demo.csv"}
+            << "memory.bin";
+    }
+    void aCheckRecordThatLeavesAFileOutIsNotTrusted()
+    {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, changed);
+        QTemporaryDir dir;
+        const DownloadArchive archive(dir.path());
+        const QString folder = archive.write(demoRecord("shots", kMorning)).folder;
+        QVERIFY(!archive.list().entries.at(0).isDamaged());
+
+        const QString cachePath = dir.filePath(".verified.json");
+        QFile cache(cachePath);
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QJsonObject object = QJsonDocument::fromJson(cache.readAll()).object();
+        cache.close();
+        QJsonObject entries = object["entries"].toObject();
+        const QString name = QFileInfo(folder).fileName();
+        QJsonObject entry = entries[name].toObject();
+        QJsonArray kept;
+        int removed = 0;
+        for (const QJsonValue &stamp : entry["stamps"].toArray()) {
+            if (dropped.contains(stamp.toArray().at(0).toString()))
+                ++removed;
+            else
+                kept.append(stamp);
+        }
+        QCOMPARE(removed, dropped.size());
+        entry["stamps"] = kept;
+        entries[name] = entry;
+        object["entries"] = entries;
+        QFile::remove(cachePath);
+        writeBytes(cachePath, QJsonDocument(object).toJson());
+
+        flipByte(folder + '/' + changed);
+        const archive::ArchiveEntry listed = archive.list().entries.at(0);
+        QVERIFY2(listed.damage.startsWith(changed), qPrintable(listed.damage));
+        QCOMPARE(DownloadArchive::read(folder).damage, listed.damage);
+    }
+
     void exportWritesOnlyIntoItsFolder();
     void foldersOfAKilledWriterAreCleanedUp();
     void aSettingsFileTooLargeIsKeptAsItsDigest();
@@ -548,6 +648,22 @@ void TestArchive::exportWritesOnlyIntoItsFolder()
         QCOMPARE(written.readAll(), file.bytes);
     }
     QCOMPARE(everythingIn(into), QStringList({"shots (csv).csv", "shots.log", "shots.txt"}));
+
+    // A folder where a file goes stops the export before anything is
+    // written, overwrite or not; so does a link given as the folder, when
+    // it must not be one.
+    writeBytes(into + "/shots.txt", "mine");
+    QVERIFY(QFile::remove(into + "/shots.log") && QDir(into).mkdir("shots.log"));
+    result = archive::exportFiles(into, files, true);
+    QCOMPARE(result.error, into + "/shots.log is a folder");
+    QCOMPARE(archive::inTheWay(into, files, true), into + "/shots.log is a folder");
+    QVERIFY(result.written.isEmpty());
+    QFile mine(into + "/shots.txt");
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("mine"));
+    QVERIFY(QFile::link(into, dir.filePath("link")));
+    result = archive::exportFiles(dir.filePath("link"), files, true, archive::LinkedFolder::Refuse);
+    QCOMPARE(result.error, dir.filePath("link") + " is a symbolic link, not a folder");
 }
 
 // A writer killed in the middle of a record leaves its temporary folder; a

@@ -147,8 +147,9 @@ private slots:
 
     // Each part of the kept download tampered with in each way: history
     // lists it as damaged, naming the part; reprocess stops when the source
-    // (record.json, frames.json, the memory image) is damaged, and otherwise rebuilds from the
-    // frames, says what was damaged and writes the files of the time.
+    // (record.json, frames.json) is damaged, and otherwise (the memory image
+    // too) rebuilds from the frames, says what was damaged and writes the
+    // files of the time.
     void tamperedPartsAreFoundByHistoryAndReprocess_data()
     {
         QTest::addColumn<QString>("part");
@@ -159,8 +160,7 @@ private slots:
         for (const QString &part :
              QStringList{"record.json", "frames.json", "memory.bin", "arrived.bin", "Quorvel.ini",
                          "shots.txt", "shots.log", "csv/out.csv"}) {
-            const bool source =
-                part == "record.json" || part == "frames.json" || part.endsWith(".bin");
+            const bool source = part == "record.json" || part == "frames.json";
             const bool rebuilt =
                 part.endsWith(".txt") || part.endsWith(".log") || part.endsWith(".csv");
             for (const QString &how : ways)
@@ -296,6 +296,95 @@ private slots:
                  qPrintable(reprocess.err));
         QVERIFY(QDir(again).isEmpty());
         QCOMPARE(reprocess.out, QString()); // no record lines presented as the result
+    }
+
+    // A kept report whose line ends differ from the rebuilt one's in a single
+    // line: the message shows the CR, so that the two texts never read the
+    // same.
+    void aDifferenceInLineEndsIsShown()
+    {
+        QTemporaryDir home;
+        archive::ReadResult read = archive::DownloadArchive::read(m_keptFolder);
+        QVERIFY2(read.ok(), qPrintable(read.damage));
+        QByteArray report = *read.record.report;
+        const qsizetype first = report.indexOf("\r\n");
+        const qsizetype second = report.indexOf("\r\n", first + 2);
+        QVERIFY(first > 0 && second > first);
+        const QString line = QString::fromLatin1(report.mid(first + 2, second - first - 2));
+        QVERIFY(line.startsWith("Generated on "));
+        report.remove(second, 1); // that line ends in LF alone
+        read.record.report = report;
+        const archive::WriteResult forged =
+            archive::DownloadArchive(home.filePath("downloads")).write(read.record);
+        QVERIFY2(forged.ok(), qPrintable(forged.error));
+
+        const ProgramRun reprocess =
+            quorvel({"reprocess", forged.folder, "--into", home.filePath("again")});
+        QCOMPARE(reprocess.status, 1);
+        QVERIFY2(reprocess.err.contains(QStringLiteral("shots.txt rebuilt from the frames differs "
+                                                       "from the copy kept, at line 2: kept "
+                                                       "\"%1\", rebuilt \"%1\\r\"")
+                                            .arg(line)),
+                 qPrintable(reprocess.err));
+    }
+
+    // What stands at FOLDER, or at a file's name in it, that reprocess cannot
+    // write into or over: the reason alone (no usage), status 2, nothing
+    // written anywhere.
+    void reprocessSaysWhyItCannotWriteThere_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("says"); // %1: FOLDER
+        QTest::newRow("a file") << "file"
+                                << "%1 is a file, not a folder";
+        QTest::newRow("a link to nothing")
+            << "dangling"
+            << "%1 is a symbolic link; reprocess writes only into a folder itself, never "
+               "through a link";
+        QTest::newRow("a link to a folder")
+            << "link"
+            << "%1 is a symbolic link; reprocess writes only into a folder itself, never "
+               "through a link";
+        QTest::newRow("a folder where the log goes, with --overwrite")
+            << "folder in the way"
+            << "%1/shots.log is a folder; nothing was written";
+        QTest::newRow("a file under a file") << "under a file"
+                                             << "%1 is a file, not a folder";
+    }
+    void reprocessSaysWhyItCannotWriteThere()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, says);
+        QTemporaryDir home;
+        const QString elsewhere = home.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QString into = home.filePath("into");
+        QString named = into;
+        QStringList arguments{"reprocess", m_keptFolder, "--into", into};
+        if (planted == "file") {
+            writeBytes(into, "mine");
+        } else if (planted == "dangling") {
+            QVERIFY(QFile::link(elsewhere + "/made", into));
+        } else if (planted == "link") {
+            QVERIFY(QFile::link(elsewhere, into));
+        } else if (planted == "folder in the way") {
+            QVERIFY(QDir().mkpath(into + "/shots.log"));
+            arguments << "--overwrite";
+        } else {
+            writeBytes(into, "mine");
+            arguments[3] = into + "/again";
+        }
+        const ProgramRun run = quorvel(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, QStringLiteral("Quorvel: %1\n").arg(says.arg(named)));
+        QCOMPARE(run.out, QString());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        if (planted == "folder in the way") {
+            QCOMPARE(QDir(into).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList{"shots.log"});
+        } else if (planted == "file" || planted == "under a file") {
+            QCOMPARE(readBytes(into), QByteArray("mine"));
+        }
     }
 
     // A CSV file named like the log, and a target folder planted with links:
@@ -541,8 +630,10 @@ private slots:
 
     void aRecordThatIsDamagedOrDoesNotFitIsNotWritten_data()
     {
+        // A damaged memory image is no longer among them: the frames rebuild
+        // it (see tamperedPartsAreFoundByHistoryAndReprocess).
         QTest::addColumn<QString>("damage");
-        QTest::newRow("memory image cut") << "memory.bin";
+        QTest::newRow("the record cut") << "record.json";
         QTest::newRow("an answer changed") << "frames.json";
     }
     void aRecordThatIsDamagedOrDoesNotFitIsNotWritten()
@@ -556,7 +647,7 @@ private slots:
         QFile file(QDir(folder).filePath(damage));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        if (damage == QLatin1String("memory.bin")) {
+        if (damage == QLatin1String("record.json")) {
             bytes.truncate(100);
         } else {
             // The ACK becomes a NAK: the download would have ended there.

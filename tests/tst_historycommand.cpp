@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -190,6 +191,67 @@ private slots:
         QCOMPARE(entries.at(1).toObject().value("verifiable"), QJsonValue(false));
         QCOMPARE(entries.at(1).toObject().value("damaged"), QJsonValue());
         QCOMPARE(entries.at(0).toObject().value("verifiable"), QJsonValue(true));
+    }
+
+    // The record of checked downloads, .verified.json, is never written
+    // through what stands at its name and never holds the listing: a link
+    // (even one to nothing), a folder, a named pipe. It is said why, and the
+    // downloads are listed (and checked in full) all the same.
+    void theCheckRecordIsNeverWrittenThroughNorHolds_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a file") << "link"
+                                          << "it is a symbolic link";
+        QTest::newRow("a link to nothing") << "dangling"
+                                           << "it is a symbolic link";
+        QTest::newRow("a folder") << "folder"
+                                  << "it is a folder";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "it is a named pipe";
+    }
+    void theCheckRecordIsNeverWrittenThroughNorHolds()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        const QString root = home.path() + "/quorvel/downloads";
+        QCOMPARE(testsupport::writeDemoArchive(root).size(), 4);
+        const QString record = root + "/.verified.json";
+        const QString outside = home.filePath("outside.json");
+        if (planted == "link") {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("theirs");
+            file.close();
+            QVERIFY(QFile::link(outside, record));
+        } else if (planted == "dangling") {
+            QVERIFY(QFile::link(outside, record));
+        } else if (planted == "folder") {
+            QVERIFY(QDir().mkpath(record));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        }
+
+        for (int run = 0; run < 2; ++run) {
+            const Run listed = history({}, home.path());
+            QVERIFY2(listed.status == 0, qPrintable(listed.err));
+            QCOMPARE(listed.out.count('\n'), 4);
+            QVERIFY(listed.out.contains("  damaged: memory.bin has 100 bytes, not 8192  "));
+            QCOMPARE(listed.err, QStringLiteral("Quorvel: %1 is neither read nor written (%2); "
+                                                "every download is checked in full\n")
+                                     .arg(record, reason));
+        }
+        const QFileInfo after(record);
+        if (planted == "link") {
+            QVERIFY(after.isSymLink());
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("theirs"));
+        } else {
+            QVERIFY(!QFileInfo::exists(outside));
+            QVERIFY(planted != "dangling" || after.isSymLink());
+        }
     }
 
     void wrongCommandLinesAreUsageErrors_data()

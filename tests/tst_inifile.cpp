@@ -1,3 +1,4 @@
+#include "app/DownloadArchiving.h"
 #include "app/IniFile.h"
 #include "platform/PathSplit.h"
 #include "platform/ProfileReader.h"
@@ -6,13 +7,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ScopedWorkDir;
 using testsupport::writeSettings;
@@ -43,10 +47,15 @@ private:
     QByteArray m_old;
 };
 
+struct OtherLookup {
+    std::optional<int> value; // nothing when the run did not end
+    QString said;             // its standard error
+};
+
 // One lookup of "BrowserType" in a separate run of this program, in the
 // directory given, so that a lookup that never returns fails the test instead
-// of holding it up. Nothing when the run did not end.
-std::optional<int> browserTypeInOtherProcess(const QString &directory)
+// of holding it up.
+OtherLookup browserTypeInOtherProcess(const QString &directory)
 {
     QProcess process;
     process.setWorkingDirectory(directory);
@@ -54,11 +63,18 @@ std::optional<int> browserTypeInOtherProcess(const QString &directory)
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
-        return std::nullopt;
+        return {};
     }
     bool ok = false;
     const int value = process.readAllStandardOutput().trimmed().toInt(&ok);
-    return ok && process.exitCode() == 0 ? std::optional<int>(value) : std::nullopt;
+    return {ok && process.exitCode() == 0 ? std::optional<int>(value) : std::nullopt,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Removes a folder tree however deep, which QDir cannot past PATH_MAX.
+void removeTree(const QString &path)
+{
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path});
 }
 
 } // namespace
@@ -87,6 +103,7 @@ private slots:
     void unusableWorkingDirectoryFallsBackToBareName();
     void longWorkingDirectoryIsReadWhole_data();
     void longWorkingDirectoryIsReadWhole();
+    void settingsPastThePathLimitAreRead();
     void splitPathIntoItsParts_data();
     void splitPathIntoItsParts();
     void lowerCasingTouchesOnlyAsciiLetters();
@@ -312,15 +329,19 @@ void TestIniFile::onlyRegularFilesAreRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("expected");
-    QTest::newRow("named pipe") << "fifo" << -1;
-    QTest::newRow("link to a device") << "device" << -1;
-    QTest::newRow("link to a regular file") << "link" << 2;
+    QTest::addColumn<QString>("said"); // why the defaults apply; empty: nothing to say
+    QTest::newRow("named pipe") << "fifo" << -1 << "it is a named pipe, not a file";
+    QTest::newRow("link to a device") << "device" << -1 << "it is a device or socket, not a file";
+    QTest::newRow("link to a regular file") << "link" << 2 << "";
 }
 
+// Only a regular file is read, and one that is there but is not read is
+// said: the defaults never stand in for it silently.
 void TestIniFile::onlyRegularFilesAreRead()
 {
     QFETCH(QString, kind);
     QFETCH(int, expected);
+    QFETCH(QString, said);
     ScopedWorkDir dir;
     const QByteArray settings = QFile::encodeName(dir.filePath("Quorvel.ini"));
     if (kind == "fifo") {
@@ -333,7 +354,13 @@ void TestIniFile::onlyRegularFilesAreRead()
     }
     // Read in another process: a pipe without a writer would block the
     // lookup, and a device that never ends would keep it reading.
-    QCOMPARE(browserTypeInOtherProcess(dir.path()), std::optional<int>(expected));
+    const OtherLookup lookup = browserTypeInOtherProcess(dir.path());
+    QCOMPARE(lookup.value, std::optional<int>(expected));
+    QCOMPARE(lookup.said, said.isEmpty()
+                              ? QString()
+                              : QStringLiteral("Quorvel: the settings file %1 is not "
+                                               "read (%2); the defaults apply\n")
+                                    .arg(QDir(dir.path()).canonicalPath() + "/Quorvel.ini", said));
 }
 
 void TestIniFile::rootDirectoryGetsDoubleSeparator()
@@ -417,6 +444,51 @@ void TestIniFile::longWorkingDirectoryIsReadWhole()
     QCOMPARE(ini.GetInt("Browser", "BrowserType", 0), 1);
     QCOMPARE(ini.FileRead(), std::optional<std::string>(here.fileName().toStdString()));
     QVERIFY(QDir::setCurrent(dir.path()));
+}
+
+// A working folder whose path is longer than the system opens whole
+// (PATH_MAX, 4096 bytes): its settings are read all the same, Archive=0
+// turns the archive off, and the settings file is found and opened for the
+// archive to keep.
+void TestIniFile::settingsPastThePathLimitAreRead()
+{
+    ScopedWorkDir dir;
+    const QString top = dir.filePath(QStringLiteral("deep"));
+    const auto cleanUp = qScopeGuard([&] {
+        QDir::setCurrent(dir.path());
+        removeTree(top);
+    });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QByteArray path = QFile::encodeName(QDir::currentPath());
+    const QByteArray part(200, 'D');
+    QCOMPARE(::mkdir("deep", 0700), 0);
+    QCOMPARE(::chdir("deep"), 0);
+    path += "/deep";
+    while (path.size() <= PATH_MAX + 200) {
+        QCOMPARE(::mkdir(part.constData(), 0700), 0);
+        QCOMPARE(::chdir(part.constData()), 0);
+        path += '/' + part;
+    }
+    const QByteArray settings = "[General]\nArchive=0\n[Browser]\nBrowserType=1\n";
+    const int fd = ::open("quorvel.INI", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, settings.constData(), size_t(settings.size())), ssize_t(settings.size()));
+    ::close(fd);
+
+    g_pIniFile = new CIniFile("Quorvel.ini");
+    const std::unique_ptr<CIniFile> owner(g_pIniFile);
+    const auto forget = qScopeGuard([] { g_pIniFile = nullptr; });
+    QCOMPARE(QByteArray::fromStdString(g_pIniFile->m_szDir), path + '/');
+    QCOMPARE(g_pIniFile->GetInt("Browser", "BrowserType", 0), 1);
+    QCOMPARE(CIniFile::LookupText("General", "Archive"), std::optional<std::string>("0"));
+    QVERIFY(!ArchiveEnabled());
+    QCOMPARE(CIniFile::LookupFileRead(),
+             std::optional<std::string>(path.toStdString() + "/quorvel.INI"));
+    const int opened = CIniFile::LookupOpenFileRead();
+    QVERIFY(opened >= 0);
+    QByteArray read(settings.size() + 1, '\0');
+    QCOMPARE(::read(opened, read.data(), size_t(read.size())), ssize_t(settings.size()));
+    ::close(opened);
 }
 
 void TestIniFile::splitPathIntoItsParts_data()

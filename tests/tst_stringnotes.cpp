@@ -23,6 +23,9 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using testsupport::ScopedWorkDir;
 
@@ -263,6 +266,29 @@ private slots:
         window.SetNotesText(1, QStringLiteral("kept"));
         QCOMPARE(notebook::Notebook().notes(notebook::contentKey(ladderCsv()), 2).notes,
                  QStringLiteral("kept"));
+    }
+
+    // A notebook that cannot be written: the box gives the system's reason,
+    // and the notes hold in the window.
+    void aNotebookThatCannotBeWrittenSaysWhy()
+    {
+        ScopedWorkDir work;
+        const testsupport::SmallDisk disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.error()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path())); // put back by work
+        QCOMPARE(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
+                         MS_REMOUNT | MS_RDONLY, nullptr),
+                 0);
+        work.writeFile("ladder.csv", ladderCsv());
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        window.SetNotesText(1, QStringLiteral("kept here"));
+        QCOMPARE(m_host.boxes.size(), 1);
+        QVERIFY2(m_host.boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EROFS))),
+                 qPrintable(m_host.boxes[0].text));
+        QCOMPARE(window.StringNotes(1).notes, QStringLiteral("kept here"));
     }
 
     // The strings with a value as a ladder, its name chosen on the ladder
