@@ -8,6 +8,7 @@
 #include "analysisview/ChartArea.h"
 #include "analysisview/ImportedFigures.h"
 #include "analysisview/LadderPage.h"
+#include "notebook/AppliedNotes.h"
 #include "platform/ModalHost.h"
 #include "report/ShotReport.h"
 
@@ -324,8 +325,7 @@ bool CAnalysisWnd::SaveReport(const QString &path, QString &error) const
         file.csv.kind = analysis::CsvKind::Shots;
         file.csv.strings.append(entry.string);
         notebook::StringNotes notes = entry.notes;
-        if (notes.label.isEmpty())
-            notes.label = entry.source.label;
+        notes.label = notebook::shownLabel(notes, entry.source.label);
         file.strings.append({entry.position, entry.string, entry.source.skipped, notes});
     }
     for (const BowEntry &bow : m_bows) {

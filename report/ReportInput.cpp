@@ -2,6 +2,7 @@
 
 #include "analysis/InputFile.h"
 #include "importers/Reader.h"
+#include "notebook/AppliedNotes.h"
 
 namespace report
 {
@@ -30,8 +31,7 @@ ReportFile reportFile(const QString &path, const notebook::Notebook &book, QStri
         const analysis::ShotString shots{string.number, string.velocitiesFps()};
         file.csv.strings.append(shots);
         notebook::StringNotes notes = book.notes(key, i + 1);
-        if (notes.label.isEmpty())
-            notes.label = string.label; // the device's own name, unless the user gave one
+        notes.label = notebook::shownLabel(notes, string.label);
         file.strings.append({i + 1, shots, string.skipped, notes});
     }
     return file;
