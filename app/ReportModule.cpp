@@ -71,6 +71,11 @@ int writeReport(const QStringList &arguments)
 
 extern "C" __attribute__((visibility("default"))) int quorvel_report_main(int argc, char *argv[])
 {
+    QStringList options;
+    for (int i = 2; i < argc; ++i)
+        options.append(QString::fromLocal8Bit(argv[i]));
+    if (commandline::asksForHelp(options))
+        return commandline::printHelpText(kReportUsage);
     // Drawn off screen: the report needs fonts, not a display, and is made
     // on machines that have none.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -35,6 +35,16 @@ const char kReprocessUsage[] =
     "--overwrite, and never written through. A CSV file named like the report or\n"
     "the log is written as 'NAME (csv).csv'.\n";
 
+} // namespace
+
+const char *reprocessHelp()
+{
+    return kReprocessUsage;
+}
+
+namespace
+{
+
 int refuse(const QString &problem, int status = UsageError)
 {
     printLine(stderr, QStringLiteral("Quorvel: ") + problem);

@@ -19,5 +19,7 @@ namespace commandline
 // download or its rebuilt files differ from the kept copies, 2 for a wrong
 // command line or files in the way.
 int reprocess(const QStringList &arguments);
+// What "reprocess --help" prints.
+const char *reprocessHelp();
 
 } // namespace commandline
