@@ -6,8 +6,10 @@
 #include "analysis/ShotStatistics.h"
 #include "analysis/Uncertainty.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace analysis
@@ -16,32 +18,133 @@ namespace analysis
 namespace
 {
 
-// Keys in the order given, which QJsonObject would sort.
-class JsonObject
+// The shortest text that reads back as the same double; "null" for what is
+// not a number.
+QByteArray exactNumberBytes(double value)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("null");
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// JSON text written to a device in blocks as it is made. Every block is
+// written only while no stop is asked for; once one is, nothing more is.
+class JsonSink
 {
 public:
-    void add(const char *key, const QString &json)
+    JsonSink(QIODevice &out, const StopRequest &stop) : m_out(out), m_stop(stop)
     {
-        m_members.append(QStringLiteral("\"%1\": %2").arg(QLatin1String(key), json));
+        m_buffer.reserve(kBlock + 1024);
     }
-    void add(const char *key, double value) { add(key, exactNumber(value)); }
-    void add(const char *key, int value) { add(key, QString::number(value)); }
-    void add(const char *key, std::optional<double> value)
+    ~JsonSink() { flush(); }
+
+    void write(QByteArrayView bytes)
     {
-        add(key, value ? exactNumber(*value) : QStringLiteral("null"));
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= kBlock)
+            flush();
     }
-    QString text(const QString &indent = QString()) const
+    void number(double value) { write(exactNumberBytes(value)); }
+    void number(int value) { write(QByteArray::number(value)); }
+    void number(std::optional<double> value) { value ? number(*value) : write("null"); }
+    // False once a stop was asked for: the caller ends its work.
+    bool flush()
     {
-        const QString inner = indent + QStringLiteral("  ");
-        return QStringLiteral("{\n") + inner + m_members.join(QStringLiteral(",\n") + inner) +
-               QLatin1Char('\n') + indent + QLatin1Char('}');
+        if (!stopped() && !m_buffer.isEmpty())
+            m_out.write(m_buffer);
+        m_buffer.resize(0); // keeps its room for the next block
+        return !m_stopped;
+    }
+    bool stopped()
+    {
+        if (!m_stopped && m_stop && m_stop())
+            m_stopped = true;
+        return m_stopped;
     }
 
 private:
-    QStringList m_members;
+    static constexpr qsizetype kBlock = 1 << 16;
+    QIODevice &m_out;
+    const StopRequest &m_stop;
+    QByteArray m_buffer;
+    bool m_stopped = false;
 };
 
-QString jsonString(const QString &text)
+// An object's members one a line, in the order given (QJsonObject would sort
+// them), under the indent the object starts at.
+class JsonObjectWriter
+{
+public:
+    JsonObjectWriter(JsonSink &sink, QByteArrayView indent)
+        : m_sink(sink), m_indent(indent.toByteArray())
+    {
+        m_sink.write("{");
+    }
+    // Starts the member; its value is written next.
+    JsonSink &member(const char *key)
+    {
+        m_sink.write(m_empty ? "\n" : ",\n");
+        m_empty = false;
+        m_sink.write(m_indent);
+        m_sink.write("  \"");
+        m_sink.write(key);
+        m_sink.write("\": ");
+        return m_sink;
+    }
+    void add(const char *key, QByteArrayView json) { member(key).write(json); }
+    void add(const char *key, double value) { member(key).number(value); }
+    void add(const char *key, int value) { member(key).number(value); }
+    void add(const char *key, std::optional<double> value) { member(key).number(value); }
+    void close()
+    {
+        m_sink.write("\n");
+        m_sink.write(m_indent);
+        m_sink.write("}");
+    }
+    // Where the members start: the indent of an object or array among them.
+    QByteArray innerIndent() const { return m_indent + "  "; }
+    JsonSink &sink() { return m_sink; }
+
+private:
+    JsonSink &m_sink;
+    QByteArray m_indent;
+    bool m_empty = true;
+};
+
+// An array of objects or other multi-line items, one a line under the
+// array's indent; "[]" when empty.
+class JsonArrayWriter
+{
+public:
+    JsonArrayWriter(JsonSink &sink, QByteArrayView indent)
+        : m_sink(sink), m_indent(indent.toByteArray())
+    {
+        m_sink.write("[");
+    }
+    // Starts the next item; it is written next, at itemIndent().
+    void next()
+    {
+        m_sink.write(m_empty ? "\n" : ",\n");
+        m_empty = false;
+        m_sink.write(itemIndent());
+    }
+    QByteArray itemIndent() const { return m_indent + "  "; }
+    void close()
+    {
+        if (!m_empty) {
+            m_sink.write("\n");
+            m_sink.write(m_indent);
+        }
+        m_sink.write("]");
+    }
+
+private:
+    JsonSink &m_sink;
+    QByteArray m_indent;
+    bool m_empty = true;
+};
+
+QByteArray jsonString(const QString &text)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -52,7 +155,43 @@ QString jsonString(const QString &text)
         else
             quoted += c;
     }
-    return quoted + QLatin1Char('"');
+    return (quoted + QLatin1Char('"')).toUtf8();
+}
+
+// "[1, 2, 3]" on one line.
+template <typename List> void writeNumbers(JsonSink &sink, const List &numbers)
+{
+    sink.write("[");
+    bool first = true;
+    for (const auto value : numbers) {
+        if (!first)
+            sink.write(", ");
+        first = false;
+        sink.number(value);
+    }
+    sink.write("]");
+}
+
+void writeInterval(JsonSink &sink, const std::optional<Interval> &interval)
+{
+    if (!interval)
+        return sink.write("null");
+    sink.write("[");
+    sink.number(interval->low);
+    sink.write(", ");
+    sink.number(interval->high);
+    sink.write("]");
+}
+
+void writeReasons(JsonSink &sink, const QList<ShotExclusion> &excluded)
+{
+    sink.write("[");
+    for (qsizetype i = 0; i < excluded.size(); ++i) {
+        if (i > 0)
+            sink.write(", ");
+        sink.write(jsonString(excluded.at(i).reason));
+    }
+    sink.write("]");
 }
 
 QString fixed(std::optional<double> value, int decimals)
@@ -60,46 +199,27 @@ QString fixed(std::optional<double> value, int decimals)
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
-QString intervalJson(const std::optional<Interval> &interval)
-{
-    return interval ? QStringLiteral("[%1, %2]")
-                          .arg(exactNumber(interval->low), exactNumber(interval->high))
-                    : QStringLiteral("null");
-}
-
-QString shotNumbersJson(const QList<int> &shots)
-{
-    QStringList numbers;
-    for (int shot : shots)
-        numbers.append(QString::number(shot));
-    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-// How sure the string's figures are, and which shots stand out or are out.
-void addUncertainty(JsonObject &object, const StringFigures &figures)
-{
-    object.add("mean_ci95", intervalJson(figures.meanCi95));
-    object.add("sd_ci95", intervalJson(figures.sdCi95));
-    object.add("outliers", shotNumbersJson(figures.outliers));
-    object.add("excluded", shotNumbersJson(figures.excluded));
-}
-
 // The figures of one string, the same for every kind of file: those of the
-// shots kept, with their intervals and the flagged and excluded shots.
-JsonObject stringJson(int number, const QList<double> &velocities, const QList<int> &excluded,
-                      const ProjectileInput &input)
+// shots kept, with their intervals, the flagged and the excluded shots, and
+// what the file holds of it.
+void writeStringJson(JsonSink &sink, const ReportedString &string, const ProjectileInput &input,
+                     QByteArrayView indent)
 {
-    const StringFigures figures = stringFigures(velocities, excluded);
+    const StringFigures figures = stringFigures(string.velocities, string.excludedShots());
     const StringStatistics &stats = figures.stats;
-    JsonObject object;
-    object.add("string", number);
+    JsonObjectWriter object(sink, indent);
+    object.add("string", string.number);
     object.add("n", stats.n);
     object.add("mean", stats.mean);
     object.add("sd", stats.sd);
     object.add("es", stats.es);
     object.add("min", stats.min);
     object.add("max", stats.max);
-    addUncertainty(object, figures);
+    writeInterval(object.member("mean_ci95"), figures.meanCi95);
+    writeInterval(object.member("sd_ci95"), figures.sdCi95);
+    writeNumbers(object.member("outliers"), figures.outliers);
+    writeNumbers(object.member("excluded"), figures.excluded);
+    writeReasons(object.member("excluded_reasons"), string.excluded);
     if (input.grains) {
         const double grains = *input.grains;
         auto of = [&](double (*f)(double, double)) {
@@ -109,29 +229,43 @@ JsonObject stringJson(int number, const QList<double> &velocities, const QList<i
         object.add("momentum", of(momentumSlugFtS));
         object.add("power_factor", of(powerFactor));
     }
-    return object;
+    object.add("label", string.label ? jsonString(*string.label) : QByteArray("null"));
+    writeNumbers(object.member("velocities"), string.velocities);
+    object.add("skipped", string.skipped);
+    if (string.stated) {
+        JsonObjectWriter stated(object.member("stated"), object.innerIndent());
+        stated.add("mean", string.stated->mean);
+        stated.add("sd", string.stated->sd);
+        stated.add("es", string.stated->es);
+        stated.close();
+    } else {
+        object.add("stated", "null");
+    }
+    object.close();
 }
 
-QString jsonArray(const QStringList &items, const QString &indent)
+// False when a stop ended it.
+bool writeShotsJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
 {
-    return items.isEmpty() ? QStringLiteral("[]")
-                           : QStringLiteral("[\n") + indent + QStringLiteral("  ") +
-                                 items.join(QStringLiteral(",\n  ") + indent) + QLatin1Char('\n') +
-                                 indent + QLatin1Char(']');
-}
-
-QString shotsJson(const QStringList &strings, const QString &format = QString())
-{
-    JsonObject root;
-    if (!format.isEmpty())
-        root.add("format", jsonString(format));
-    root.add("kind", QStringLiteral("\"shots\""));
-    root.add("strings", jsonArray(strings, QStringLiteral("  ")));
-    return root.text();
+    JsonObjectWriter root(sink, "");
+    if (!file.format.isEmpty())
+        root.add("format", jsonString(file.format));
+    root.add("kind", "\"shots\"");
+    JsonArrayWriter strings(root.member("strings"), root.innerIndent());
+    for (const ReportedString &string : file.strings) {
+        // A string's figures can take a while: a stop is seen between them.
+        if (sink.stopped())
+            return false;
+        strings.next();
+        writeStringJson(sink, string, input, strings.itemIndent());
+    }
+    strings.close();
+    root.close();
+    return true;
 }
 
 // What a bowyer reads from the curve and the arrows beyond its peak and energy.
-void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow,
+void addBowDesign(JsonObjectWriter &root, const BfmCurve &curve, const BowFigures &bow,
                   const ProjectileInput &input)
 {
     const std::optional<Hysteresis> loop = hysteresis(curve, bow);
@@ -140,19 +274,19 @@ void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow
     root.add("letdown_to_in", loop ? std::optional(loop->letdownToIn) : std::nullopt);
     if (input.arrows.size() < 2)
         return;
-    QStringList arrows;
+    JsonArrayWriter arrows(root.member("arrows"), root.innerIndent());
     for (const ArrowShot &arrow : input.arrows) {
         const double energy = kineticEnergyFtLb(arrow.grains, arrow.fps);
-        JsonObject object;
+        arrows.next();
+        JsonObjectWriter object(root.sink(), arrows.itemIndent());
         object.add("grains", arrow.grains);
         object.add("fps", arrow.fps);
         object.add("ke_ftlb", energy);
         // null when it cannot be real; analysisProblems() says why.
         object.add("dynamic_efficiency_pct", dynamicEfficiency(energy, bow.storedEnergyFtLb).pct);
-        arrows.append(object.text(QStringLiteral("    ")));
+        object.close();
     }
-    root.add("arrows", QStringLiteral("[\n    ") + arrows.join(QStringLiteral(",\n    ")) +
-                           QStringLiteral("\n  ]"));
+    arrows.close();
     const std::optional<VirtualMassFit> fit = fitVirtualMass(input.arrows).fit;
     root.add("virtual_mass_gr", fit ? std::optional(fit->virtualMassGr) : std::nullopt);
     root.add("fit_energy_ftlb", fit ? std::optional(fit->energyFtLb) : std::nullopt);
@@ -161,41 +295,13 @@ void addBowDesign(JsonObject &root, const BfmCurve &curve, const BowFigures &bow
                  fit ? std::optional(fit->predictedFps(*input.predictGrains)) : std::nullopt);
 }
 
-QString statedJson(const std::optional<StatedFps> &stated)
+void writeBfmJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
 {
-    if (!stated)
-        return QStringLiteral("null");
-    JsonObject object;
-    object.add("mean", stated->mean);
-    object.add("sd", stated->sd);
-    object.add("es", stated->es);
-    return object.text(QStringLiteral("      "));
-}
-
-QString reportedStringJson(const ReportedString &string, const QList<int> &excluded,
-                           const ProjectileInput &input)
-{
-    JsonObject object = stringJson(string.number, string.velocities, excluded, input);
-    object.add("label", string.label ? jsonString(*string.label) : QStringLiteral("null"));
-    QStringList velocities;
-    velocities.reserve(string.velocities.size());
-    for (double velocity : string.velocities)
-        velocities.append(exactNumber(velocity));
-    object.add("velocities",
-               QLatin1Char('[') + velocities.join(QStringLiteral(", ")) + QLatin1Char(']'));
-    object.add("skipped", string.skipped);
-    object.add("stated", statedJson(string.stated));
-    return object.text(QStringLiteral("    "));
-}
-
-QString bfmJson(const BfmCurve &curve, const ProjectileInput &input,
-                const QString &format = QString())
-{
-    const BowFigures bow = bowFigures(curve);
-    JsonObject root;
-    if (!format.isEmpty())
-        root.add("format", jsonString(format));
-    root.add("kind", QStringLiteral("\"bfm\""));
+    const BowFigures bow = bowFigures(file.curve);
+    JsonObjectWriter root(sink, "");
+    if (!file.format.isEmpty())
+        root.add("format", jsonString(file.format));
+    root.add("kind", "\"bfm\"");
     root.add("samples", bow.samples);
     root.add("peak_lb", bow.peakLb);
     root.add("peak_in", bow.peakIn);
@@ -210,8 +316,16 @@ QString bfmJson(const BfmCurve &curve, const ProjectileInput &input,
         // null when it cannot be real; analysisProblems() says why.
         root.add("dynamic_efficiency_pct", dynamicEfficiency(arrow, bow.storedEnergyFtLb).pct);
     }
-    addBowDesign(root, curve, bow, input);
-    return root.text();
+    addBowDesign(root, file.curve, bow, input);
+    root.close();
+}
+
+bool writeFileJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
+{
+    if (file.kind != CsvKind::Bfm)
+        return writeShotsJson(sink, file, input);
+    writeBfmJson(sink, file, input);
+    return !sink.stopped();
 }
 
 QString shotsTableHead(const ProjectileInput &input, bool labels)
@@ -226,35 +340,33 @@ QString shotsTableHead(const ProjectileInput &input, bool labels)
 
 // Below the table: per string the intervals, the flagged and the excluded
 // shots, where it has any.
-QStringList uncertaintyLines(int string, const StringFigures &figures)
+QStringList uncertaintyLines(const ReportedString &string, const StringFigures &figures)
 {
     auto range = [](const std::optional<Interval> &interval) {
         return QStringLiteral("%1 to %2").arg(fixed(interval->low, 1), fixed(interval->high, 1));
     };
-    auto shots = [](const QList<int> &numbers) {
-        QStringList texts;
-        for (int shot : numbers)
-            texts.append(QString::number(shot));
-        return texts.join(QStringLiteral(", "));
-    };
     QStringList lines;
     if (figures.meanCi95) {
         QString line = QStringLiteral("String %1: 95 % interval of the mean %2 fps")
-                           .arg(string)
+                           .arg(string.number)
                            .arg(range(figures.meanCi95));
         if (figures.sdCi95)
             line += QStringLiteral(", of the SD %1 fps").arg(range(figures.sdCi95));
         lines.append(line);
     }
-    if (!figures.outliers.isEmpty())
+    if (!figures.outliers.isEmpty()) {
+        QStringList shots;
+        for (int shot : figures.outliers)
+            shots.append(QString::number(shot));
         lines.append(QStringLiteral("String %1: outliers by Grubbs' test (5 %), kept in the "
                                     "figures: shot %2")
-                         .arg(string)
-                         .arg(shots(figures.outliers)));
-    if (!figures.excluded.isEmpty())
-        lines.append(QStringLiteral("String %1: left out of the figures: shot %2")
-                         .arg(string)
-                         .arg(shots(figures.excluded)));
+                         .arg(string.number)
+                         .arg(shots.join(QStringLiteral(", "))));
+    }
+    if (!string.excluded.isEmpty())
+        lines.append(QStringLiteral("String %1: left out of the figures: %2")
+                         .arg(string.number)
+                         .arg(exclusionsText(string.excluded)));
     return lines;
 }
 
@@ -394,49 +506,60 @@ QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
 
 QString exactNumber(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("null");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::fromLatin1(exactNumberBytes(value));
 }
 
-QString comparisonJson(const StringComparison &comparison)
+QList<int> ReportedString::excludedShots() const
 {
-    JsonObject object;
-    object.add("mean_diff", comparison.meanDiff);
-    object.add("mean_diff_ci95", intervalJson(comparison.meanDiffCi95));
-    object.add("p_mean", comparison.pMean);
-    object.add("sd_ratio", comparison.sdRatio);
-    object.add("sd_ratio_ci95", intervalJson(comparison.sdRatioCi95));
-    object.add("p_sd", comparison.pSd);
-    return object.text();
+    QList<int> shots;
+    shots.reserve(excluded.size());
+    for (const ShotExclusion &exclusion : excluded)
+        shots.append(exclusion.shot);
+    return shots;
 }
 
-QString reportJson(const ReportedFile &file, const ProjectileInput &input,
-                   const ExcludedShots &excluded)
+void excludeShot(ReportedString &string, int shot, const QString &reason)
 {
-    if (file.kind == CsvKind::Bfm)
-        return bfmJson(file.curve, input, file.format);
-    QStringList strings;
-    for (int position = 1; position <= file.strings.size(); ++position)
-        strings.append(
-            reportedStringJson(file.strings.at(position - 1), excluded.value(position), input));
-    return shotsJson(strings, file.format);
+    if (shot < 1 || shot > string.velocities.size())
+        return;
+    auto at = std::lower_bound(string.excluded.begin(), string.excluded.end(), shot,
+                               [](const ShotExclusion &e, int s) { return e.shot < s; });
+    if (at == string.excluded.end() || at->shot != shot)
+        string.excluded.insert(at, ShotExclusion{shot, reason});
 }
 
-QString reportJson(const QList<ReportedFile> &files, const ProjectileInput &input,
-                   const ExcludedShots &excluded)
+QString exclusionsText(const QList<ShotExclusion> &excluded)
 {
-    if (files.size() == 1)
-        return reportJson(files.first(), input, excluded);
-    QStringList objects;
-    for (const ReportedFile &file : files)
-        objects.append(reportJson(file, input, excluded));
-    return jsonArray(objects, QString());
+    QStringList shots;
+    for (const ShotExclusion &exclusion : excluded)
+        shots.append(QStringLiteral("shot %1 (%2)").arg(exclusion.shot).arg(exclusion.reason));
+    return shots.join(QStringLiteral(", "));
 }
 
-QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &input,
-                    const ExcludedShots &excluded)
+bool writeReportJson(QIODevice &out, const QList<ReportedFile> &files, const ProjectileInput &input,
+                     const StopRequest &stop)
 {
+    JsonSink sink(out, stop);
+    if (files.size() == 1) {
+        if (!writeFileJson(sink, files.first(), input))
+            return false;
+    } else {
+        JsonArrayWriter array(sink, "");
+        for (const ReportedFile &file : files) {
+            array.next();
+            if (!writeFileJson(sink, file, input))
+                return false;
+        }
+        array.close();
+    }
+    sink.write("\n");
+    return sink.flush();
+}
+
+bool writeReportTable(QIODevice &out, const QList<ReportedFile> &files,
+                      const ProjectileInput &input, const StopRequest &stop)
+{
+    const auto stopped = [&] { return stop && stop(); };
     QStringList parts;
     for (const ReportedFile &file : files) {
         QStringList lines(QStringLiteral("%1: %2").arg(file.name, file.formatTitle));
@@ -445,10 +568,12 @@ QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &inp
         } else {
             lines.append(shotsTableHead(input, true));
             QStringList uncertainty;
-            for (int position = 1; position <= file.strings.size(); ++position) {
-                const ReportedString &string = file.strings.at(position - 1);
+            for (const ReportedString &string : file.strings) {
+                // A string's figures can take a while: a stop is seen between them.
+                if (stopped())
+                    return false;
                 const StringFigures figures =
-                    stringFigures(string.velocities, excluded.value(position));
+                    stringFigures(string.velocities, string.excludedShots());
                 QString line = shotsTableLine(string.number, figures, input);
                 if (string.label)
                     line += QStringLiteral("  ") + *string.label;
@@ -456,7 +581,7 @@ QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &inp
                 const QString notes = reportedNotes(string);
                 if (!notes.isEmpty())
                     lines.append(notes);
-                uncertainty += uncertaintyLines(string.number, figures);
+                uncertainty += uncertaintyLines(string, figures);
             }
             if (input.grains)
                 lines.append(projectileLine(input));
@@ -465,7 +590,41 @@ QString reportTable(const QList<ReportedFile> &files, const ProjectileInput &inp
         }
         parts.append(lines.join(QLatin1Char('\n')));
     }
-    return parts.join(QStringLiteral("\n\n"));
+    if (stopped())
+        return false;
+    out.write((parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n')).toUtf8());
+    return true;
+}
+
+QString comparisonJson(const StringComparison &comparison, const ComparedString &a,
+                       const ComparedString &b)
+{
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    {
+        const StopRequest never;
+        JsonSink sink(text, never);
+        JsonObjectWriter object(sink, "");
+        object.add("mean_diff", comparison.meanDiff);
+        writeInterval(object.member("mean_diff_ci95"), comparison.meanDiffCi95);
+        object.add("p_mean", comparison.pMean);
+        object.add("sd_ratio", comparison.sdRatio);
+        writeInterval(object.member("sd_ratio_ci95"), comparison.sdRatioCi95);
+        object.add("p_sd", comparison.pSd);
+        for (const auto &[key, side] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
+            JsonObjectWriter compared(object.member(key), object.innerIndent());
+            compared.add("file", jsonString(side->file));
+            compared.add("string", side->position);
+            compared.add("label",
+                         side->string.label ? jsonString(*side->string.label) : QByteArray("null"));
+            compared.add("n", int(side->string.velocities.size() - side->string.excluded.size()));
+            writeNumbers(compared.member("excluded"), side->string.excludedShots());
+            writeReasons(compared.member("excluded_reasons"), side->string.excluded);
+            compared.close();
+        }
+        object.close();
+    }
+    return QString::fromUtf8(text.data());
 }
 
 QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input)

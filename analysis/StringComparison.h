@@ -27,16 +27,22 @@ struct StringComparison {
     std::optional<double> sdRatio;
     std::optional<Interval> sdRatioCi95;
     std::optional<double> pSd;
+    // The two strings hold the same velocities (in any order): nothing can
+    // differ.
+    bool sameShots = false;
 };
 
 // Both strings need 2 shots or more; none otherwise.
 std::optional<StringComparison> compareStrings(const QList<double> &first,
                                                const QList<double> &second);
 
-// The comparison in plain words, e.g. "the second load is 37.0 fps slower
-// (26.0 to 48.0); the SDs do not differ measurably (ratio 0.93, 0.61 to
-// 1.41)". A difference counts when its 95 % interval leaves out 0 (the
-// ratio: 1). `unit` names the velocities' unit, `perFps` converts to it.
+// The comparison in plain words, one sentence from a capital letter to a
+// full stop, the same in the window and on the command line, e.g. "The
+// second load is 37.0 fps slower (95 % interval 26.0 to 48.0 fps slower);
+// the SDs do not differ measurably (second / first 0.93, 95 % interval 0.61
+// to 1.41)." A difference counts when its 95 % interval leaves out 0 (the
+// ratio: 1); one that does not is "no measurable difference", with the
+// interval. `unit` names the velocities' unit, `perFps` converts to it.
 QString comparisonSentence(const StringComparison &comparison, const QString &unit = "fps",
                            double perFps = 1.0);
 

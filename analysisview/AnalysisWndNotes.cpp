@@ -8,6 +8,7 @@
 #include "analysisview/ChartArea.h"
 #include "analysisview/ImportedFigures.h"
 #include "analysisview/LadderPage.h"
+#include "notebook/AppliedNotes.h"
 #include "platform/ModalHost.h"
 #include "report/ShotReport.h"
 

@@ -1,11 +1,13 @@
 #include "app/AnalyzeCommand.h"
 
 #include "analysis/AnalysisReport.h"
+#include "analysis/ValueRanges.h"
 #include "app/CommandLine.h"
+#include "app/StoppableWork.h"
 #include "importers/Reader.h"
-#include "platform/Interruption.h"
+#include "notebook/AppliedNotes.h"
 
-#include <cmath>
+#include <QBuffer>
 #include <cstdio>
 #include <optional>
 
@@ -16,7 +18,8 @@ namespace
 {
 
 const char kAnalyzeUsage[] =
-    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--json]\n"
+    "Usage: Quorvel analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--no-notes]\n"
+    "                       [--json]\n"
     "       Quorvel analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]\n"
     "\n"
     "Prints the figures of shot CSV files and bow force CSV files that a download\n"
@@ -26,8 +29,9 @@ const char kAnalyzeUsage[] =
     "states itself; for a bow the peak and holding weight, let-off and stored\n"
     "energy. --grains gives the projectile's weight (every string's bullet or arrow)\n"
     "for energy, momentum and power factor; with --fps too, a bow's arrow energy and\n"
-    "dynamic efficiency (--fps applies to a bow force file only). --json prints one\n"
-    "JSON object per file with unrounded numbers, several files as an array in\n"
+    "dynamic efficiency (--fps applies to a bow force file only). Weights are\n"
+    "taken from 0.1 to 10000 grains, speeds from 0.1 to 10000 fps. --json prints\n"
+    "one JSON object per file with unrounded numbers, several files as an array in\n"
     "their order. Only regular files up to 64 MiB are read.\n"
     "A bow's storage factor and hysteresis come with every bow force file. --arrow,\n"
     "given for two or more arrows shot from the bow, fits the limbs' virtual mass\n"
@@ -36,20 +40,29 @@ const char kAnalyzeUsage[] =
     "\n"
     "Every string also gets the 95 % intervals of its mean and SD and the shots that\n"
     "Grubbs' test (two-sided, 5 %, repeated) flags as outliers; they stay in the\n"
-    "figures. --exclude S:N takes shot N of string S (both counted from 1 in the\n"
-    "file's order) out of the string's figures; it can be given more than once,\n"
-    "for one file.\n";
+    "figures. The labels and the shots left out that the notebook keeps (made in\n"
+    "the analysis window) apply as they do in the window and the report, unless\n"
+    "--no-notes is given. --exclude S:N leaves shot N of string S (both counted\n"
+    "from 1 in the file's order) out of the string's figures too; it can be given\n"
+    "more than once, for one file. The output names every shot left out, with the\n"
+    "notebook's reason or \"--exclude\".\n"
+    "\n"
+    "Ctrl+C, SIGTERM and SIGHUP end the analysis at once with status 128 + N and\n"
+    "nothing printed on standard output.\n";
 
-void print(std::FILE *stream, const QString &text)
+} // namespace
+
+const char *analyzeHelp()
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    return kAnalyzeUsage;
 }
+
+namespace
+{
 
 int refuse(const QString &problem, bool withUsage)
 {
-    print(stderr, QStringLiteral("Quorvel: ") + problem);
+    printLine(stderr, QStringLiteral("Quorvel: ") + problem);
     if (withUsage)
         std::fputs(kAnalyzeUsage, stderr);
     return UsageError;
@@ -98,90 +111,196 @@ bool shotReference(const QString &text, int &string, int &shot)
     return stringOk && shotOk && string >= 1 && shot >= 1;
 }
 
-// Every excluded shot must be one the file holds.
-QString missingShot(const analysis::ReportedFile &file, const analysis::ExcludedShots &excluded)
+struct ShotReference {
+    int string = 0;
+    int shot = 0;
+};
+
+struct AnalyzeRequest {
+    QStringList paths;
+    analysis::ProjectileInput input;
+    QList<ShotReference> excluded; // --exclude, in the order given
+    bool json = false;
+    bool notes = true;
+};
+
+// Leaves the shots of --exclude out, after the notebook's; a shot the file
+// does not hold is a problem.
+QString excludeGiven(analysis::ReportedFile &file, const QList<ShotReference> &excluded)
 {
-    for (auto it = excluded.cbegin(); it != excluded.cend(); ++it) {
-        if (file.kind != analysis::CsvKind::Shots || it.key() > file.strings.size())
-            return QStringLiteral("the file has no string %1").arg(it.key());
-        const qsizetype shots = file.strings.at(it.key() - 1).velocities.size();
-        for (int shot : it.value()) {
-            if (shot > shots)
-                return QStringLiteral("string %1 has no shot %2 (it has %3)")
-                    .arg(it.key())
-                    .arg(shot)
-                    .arg(shots);
-        }
+    for (const ShotReference &reference : excluded) {
+        if (file.kind != analysis::CsvKind::Shots || reference.string > file.strings.size())
+            return QStringLiteral("the file has no string %1").arg(reference.string);
+        analysis::ReportedString &string = file.strings[reference.string - 1];
+        if (reference.shot > string.velocities.size())
+            return QStringLiteral("string %1 has no shot %2 (it has %3)")
+                .arg(reference.string)
+                .arg(reference.shot)
+                .arg(string.velocities.size());
+        analysis::excludeShot(string, reference.shot, QStringLiteral("--exclude"));
     }
     return QString();
 }
 
-} // namespace
-
-bool positiveNumber(const QString &text, double &value)
+// Reads every file before anything is printed: a refused file is said for
+// each, and no partial answer stands for all of them.
+CommandOutput analyzeFiles(const AnalyzeRequest &request, const analysis::StopRequest &stop)
 {
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0.0;
+    CommandOutput result;
+    std::optional<notebook::Notebook> book;
+    if (request.notes)
+        book = openNotebook(result.messages);
+    QList<analysis::ReportedFile> files;
+    QStringList problems;
+    for (const QString &path : request.paths) {
+        QString key;
+        const importers::ImportedFile file = importers::importFile(path, stop, &key);
+        if (stop())
+            return result; // the signal is said by the caller
+        if (!file.isValid())
+            problems.append(file.error);
+        else if (file.curve && file.curve->rows.isEmpty())
+            problems.append(QStringLiteral("%1 holds no bow force curve").arg(path));
+        else if (const QString arrows = arrowsProblem(file, request.input); !arrows.isEmpty())
+            problems.append(arrows);
+        else if (const QString wrong = optionsThatDoNotApply(file, path, request.input);
+                 !wrong.isEmpty())
+            problems.append(wrong);
+        else {
+            files.append(importers::reportedFile(file, path));
+            if (book)
+                notebook::applyNotes(*book, key, files.last());
+        }
+    }
+    if (problems.isEmpty() && !files.isEmpty()) {
+        if (const QString problem = excludeGiven(files.first(), request.excluded);
+            !problem.isEmpty())
+            problems.append(
+                QStringLiteral("%1: --exclude: %2").arg(request.paths.first(), problem));
+    }
+    if (!problems.isEmpty()) {
+        result.status = UsageError;
+        result.messages += problems;
+        return result;
+    }
+
+    // A figure that cannot be real: the table says so in its place; the JSON
+    // has null there, and the reason goes to standard error.
+    if (request.json) {
+        for (const analysis::ReportedFile &file : files)
+            result.messages += analysis::analysisProblems(file, request.input);
+    }
+    QBuffer out(&result.out);
+    out.open(QIODevice::WriteOnly);
+    if (request.json)
+        analysis::writeReportJson(out, files, request.input, stop);
+    else
+        analysis::writeReportTable(out, files, request.input, stop);
+    result.status = Complete;
+    return result;
 }
 
-std::optional<analysis::ArrowShot> arrowOf(const QString &text)
+} // namespace
+
+std::optional<double> quantityOf(const QString &text, analysis::Quantity quantity, QString &problem)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    problem = analysis::outOfRangeReason(quantity, value);
+    return problem.isEmpty() ? std::optional(value) : std::nullopt;
+}
+
+std::optional<analysis::ArrowShot> arrowOf(const QString &text, QString &problem)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    analysis::ArrowShot arrow;
-    if (parts.size() != 2 || !positiveNumber(parts[0], arrow.grains) ||
-        !positiveNumber(parts[1], arrow.fps))
+    if (parts.size() != 2)
         return std::nullopt;
-    return arrow;
+    const std::optional<double> grains = quantityOf(parts.at(0), analysis::Quantity::Mass, problem);
+    if (!grains)
+        return std::nullopt;
+    const std::optional<double> fps =
+        quantityOf(parts.at(1), analysis::Quantity::Velocity, problem);
+    if (!fps)
+        return std::nullopt;
+    return analysis::ArrowShot{*grains, *fps};
+}
+
+std::optional<notebook::Notebook> openNotebook(QStringList &messages)
+{
+    std::optional<notebook::Notebook> book(std::in_place);
+    // Without a data folder there is no notebook to apply, and none was kept.
+    if (!book->message().isEmpty() && !book->path().isEmpty())
+        messages.append(book->message() +
+                        QStringLiteral(" The figures are without its labels and exclusions."));
+    return book;
 }
 
 int analyze(const QStringList &arguments)
 {
-    QStringList paths;
-    analysis::ProjectileInput input;
-    analysis::ExcludedShots excluded;
-    bool json = false;
+    AnalyzeRequest request;
+    analysis::ProjectileInput &input = request.input;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        const QString value = hasValue ? arguments.at(i + 1) : QString();
+        QString problem;
         if (argument == QLatin1String("--json")) {
-            json = true;
-        } else if (argument == QLatin1String("--grains") || argument == QLatin1String("--fps")) {
-            double value = 0.0;
-            if (i + 1 >= arguments.size() || !positiveNumber(arguments.at(i + 1), value))
-                return refuse(QStringLiteral("%1 needs a number above 0").arg(argument), true);
+            request.json = true;
+        } else if (argument == QLatin1String("--no-notes")) {
+            request.notes = false;
+        } else if (argument == QLatin1String("--grains")) {
+            input.grains = quantityOf(value, analysis::Quantity::Mass, problem);
+            if (!input.grains)
+                return refuse(problem.isEmpty()
+                                  ? QStringLiteral("--grains needs a weight in grains above 0")
+                                  : QStringLiteral("--grains: ") + problem,
+                              problem.isEmpty());
             ++i;
-            (argument == QLatin1String("--grains") ? input.grains : input.fps) = value;
+        } else if (argument == QLatin1String("--fps")) {
+            input.fps = quantityOf(value, analysis::Quantity::Velocity, problem);
+            if (!input.fps)
+                return refuse(problem.isEmpty()
+                                  ? QStringLiteral("--fps needs a speed in fps above 0")
+                                  : QStringLiteral("--fps: ") + problem,
+                              problem.isEmpty());
+            ++i;
         } else if (argument == QLatin1String("--arrow")) {
             const std::optional<analysis::ArrowShot> arrow =
-                i + 1 < arguments.size() ? arrowOf(arguments.at(++i)) : std::nullopt;
+                hasValue ? arrowOf(value, problem) : std::nullopt;
             if (!arrow)
-                return refuse(
-                    QStringLiteral(
-                        "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)"),
-                    true);
+                return refuse(problem.isEmpty()
+                                  ? QStringLiteral("--arrow needs GRAINS:FPS, two numbers above "
+                                                   "0 (--arrow 400:285)")
+                                  : QStringLiteral("--arrow GRAINS:FPS: ") + problem,
+                              problem.isEmpty());
             input.arrows.append(*arrow);
+            ++i;
         } else if (argument == QLatin1String("--exclude")) {
-            int string = 0, shot = 0;
-            if (i + 1 >= arguments.size() || !shotReference(arguments.at(i + 1), string, shot))
+            ShotReference reference;
+            if (!hasValue || !shotReference(value, reference.string, reference.shot))
                 return refuse(QStringLiteral("--exclude needs STRING:SHOT, both from 1"), true);
+            request.excluded.append(reference);
             ++i;
-            excluded[string].append(shot);
         } else if (argument == QLatin1String("--predict")) {
-            double value = 0.0;
-            if (i + 1 >= arguments.size() || !positiveNumber(arguments.at(i + 1), value))
-                return refuse(QStringLiteral("--predict needs an arrow weight in grains above 0"),
-                              true);
+            input.predictGrains = quantityOf(value, analysis::Quantity::Mass, problem);
+            if (!input.predictGrains)
+                return refuse(problem.isEmpty()
+                                  ? QStringLiteral("--predict needs an arrow weight in grains "
+                                                   "above 0")
+                                  : QStringLiteral("--predict: ") + problem,
+                              problem.isEmpty());
             ++i;
-            input.predictGrains = value;
         } else if (argument.startsWith(QLatin1String("--"))) {
             return refuse(QStringLiteral("unexpected '%1'").arg(argument), true);
         } else {
-            paths.append(argument);
+            request.paths.append(argument);
         }
     }
-    if (paths.isEmpty())
+    if (request.paths.isEmpty())
         return refuse(QStringLiteral("analyze needs a file"), true);
-    if (!excluded.isEmpty() && paths.size() > 1)
+    if (!request.excluded.isEmpty() && request.paths.size() > 1)
         return refuse(QStringLiteral("--exclude names the strings of one file"), true);
     if (!input.arrows.isEmpty() && (input.grains || input.fps))
         return refuse(QStringLiteral("--arrow takes the place of --grains and --fps"), true);
@@ -192,48 +311,9 @@ int analyze(const QStringList &arguments)
         if (!input.predictGrains)
             input.arrows.clear();
     }
-
-    // Every file is read before anything is printed: a refused file is said
-    // for each, and no partial answer stands for all of them. Ctrl+C, SIGTERM
-    // and SIGHUP end a long read at once; main() then ends with 128 + N.
-    QList<analysis::ReportedFile> files;
-    QStringList problems;
-    for (const QString &path : paths) {
-        const importers::ImportedFile file =
-            importers::importFile(path, [] { return platform::interruptSignal() != 0; });
-        if (file.interrupted || platform::interruptSignal() != 0) {
-            print(stderr, QStringLiteral("Quorvel: analysis interrupted by ") +
-                              QLatin1String(platform::signalName(platform::interruptSignal())));
-            return InterruptedBase + platform::interruptSignal();
-        }
-        if (!file.isValid())
-            problems.append(file.error);
-        else if (file.curve && file.curve->rows.isEmpty())
-            problems.append(QStringLiteral("%1 holds no bow force curve").arg(path));
-        else if (const QString arrows = arrowsProblem(file, input); !arrows.isEmpty())
-            problems.append(arrows);
-        else if (const QString wrong = optionsThatDoNotApply(file, path, input); !wrong.isEmpty())
-            problems.append(wrong);
-        else
-            files.append(importers::reportedFile(file, path));
-    }
-    if (!problems.isEmpty())
-        return refuse(problems.join(QStringLiteral("\nQuorvel: ")), false);
-    if (const QString problem = files.isEmpty() ? QString() : missingShot(files.first(), excluded);
-        !problem.isEmpty())
-        return refuse(QStringLiteral("%1: --exclude: %2").arg(paths.first(), problem), false);
-
-    // A figure that cannot be real: the table says so in its place; the JSON
-    // has null there, and the reason goes to standard error.
-    if (json) {
-        for (const analysis::ReportedFile &file : files)
-            for (const QString &problem : analysis::analysisProblems(file, input))
-                print(stderr, QStringLiteral("Quorvel: ") + problem);
-    }
-
-    print(stdout, json ? analysis::reportJson(files, input, excluded)
-                       : analysis::reportTable(files, input, excluded));
-    return Complete;
+    return runPrinting(QStringLiteral("analysis"), [&request](const analysis::StopRequest &stop) {
+        return analyzeFiles(request, stop);
+    });
 }
 
 } // namespace commandline

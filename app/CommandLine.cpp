@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -295,18 +296,22 @@ constexpr Command kCommands[] = {
      "--port, --csv, --overwrite, --fast\tas for shots\n"
      "--debug-data\tadds the unit's raw words to the report\n"},
     {"ports", listPortsCommand, "ports", "prints the serial ports the window would list", ""},
-    {"analyze", analyze, "analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--json]",
+    {"analyze", analyze,
+     "analyze FILE... [--grains N] [--fps V] [--exclude S:N]... [--no-notes] [--json]",
      "prints the figures of downloads' CSV files and other chronographs' files",
      "--grains N\tprojectile or arrow weight: energy, momentum, power factor\n"
      "--fps V\ta bow's arrow speed: arrow energy, dynamic efficiency\n"
      "--exclude S:N\ttakes shot N of string S out of its figures (repeatable)\n"
+     "--no-notes\twithout the notebook's labels and shots left out\n"
      "--json\tone JSON object per file, the numbers unrounded\n"},
     {"analyze", analyze, "analyze BFM.csv --arrow GRAINS:FPS... [--predict GRAINS] [--json]",
      "fits a bow's virtual mass from two or more arrows",
      "--arrow G:F\tan arrow of G grains shot at F fps (repeat for each arrow)\n"
      "--predict G\tthe speed of an arrow of G grains from the fit\n"},
-    {"compare", compare, "compare A[:S] B[:S] [--json]",
+    {"compare", compare, "compare A[:S] B[:S] [--exclude A:N|B:N]... [--no-notes] [--json]",
      "compares string S (default 1) of file A with string S of file B",
+     "--exclude A:N\ttakes shot N of the first string (B:N the second's) out\n"
+     "--no-notes\twithout the notebook's labels and shots left out\n"
      "--json\tone JSON object, the numbers unrounded\n"},
     {"report", nullptr,
      "report FILE... -o OUT.pdf|OUT.png [--overwrite] [--metric] [--no-notes] [--grains N] "
@@ -323,7 +328,8 @@ constexpr Command kCommands[] = {
      "writes an archived download's files again, byte for byte",
      "--into FOLDER\twhere they go; made when missing\n"
      "--overwrite\treplaces files of the same names in FOLDER\n"},
-    {"--help", showHelp, "--help | --version", "prints this help, or the version", ""},
+    {"--help", showHelp, "--help | --version | COMMAND --help",
+     "prints this help, the version, or the command's own help", ""},
     {"-h", showHelp, nullptr, nullptr, nullptr},
     {"--version", showVersion, nullptr, nullptr, nullptr},
     {kInDocumentsOption, nullptr, "--in-documents", "the window, working in ~/Documents/Quorvel",
@@ -363,7 +369,103 @@ void printHelp(std::FILE *stream)
     std::fflush(stream);
 }
 
+// The command's own help, where it has more to say than its lines in the
+// general help; null where it has not.
+const char *ownHelp(const QString &name)
+{
+    const std::pair<const char *, const char *(*)()> helps[] = {
+        {"analyze", analyzeHelp},
+        {"compare", compareHelp},
+        {"history", historyHelp},
+        {"reprocess", reprocessHelp},
+    };
+    for (const auto &[command, help] : helps) {
+        if (name == QLatin1String(command))
+            return help();
+    }
+    return nullptr;
+}
+
+// The command's help on standard output: its own, else its usage lines,
+// what it does and its options from the table above.
+int printCommandHelp(const QString &name)
+{
+    if (const char *help = ownHelp(name))
+        return printHelpText(help);
+    QString usage, summary, options;
+    for (const Command &command : kCommands) {
+        if (name != QLatin1String(command.name) || !command.usage)
+            continue;
+        usage += QStringLiteral("%1 Quorvel %2\n")
+                     .arg(usage.isEmpty() ? QStringLiteral("Usage:") : QStringLiteral("      "),
+                          QString::fromLatin1(command.usage).simplified());
+        summary = QLatin1String(command.summary);
+        for (const QString &option :
+             QString::fromLatin1(command.options).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            options += helpLine(2, option.section(QLatin1Char('\t'), 0, 0), 18,
+                                option.section(QLatin1Char('\t'), 1));
+    }
+    if (usage.isEmpty())
+        return usageError(QStringLiteral("no help on '%1': it is no command").arg(name));
+    summary[0] = summary[0].toUpper();
+    QString help = usage + QLatin1Char('\n') + summary + QStringLiteral(".\n");
+    if (!options.isEmpty())
+        help += QStringLiteral("\nOptions:\n") + options;
+    if (name == QLatin1String("shots") || name == QLatin1String("bfm"))
+        help += QLatin1Char('\n') + QLatin1String(kHelpTail);
+    return printHelpText(help.toUtf8().constData());
+}
+
+// The edits (a letter added, left out, changed, or two swapped) that make one
+// word of the other, letters compared without their case.
+int editDistance(const QString &a, const QString &b)
+{
+    const QString x = a.toLower(), y = b.toLower();
+    QList<QList<int>> d(x.size() + 1, QList<int>(y.size() + 1));
+    for (qsizetype i = 0; i <= x.size(); ++i)
+        d[i][0] = int(i);
+    for (qsizetype j = 0; j <= y.size(); ++j)
+        d[0][j] = int(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int change = x[i - 1] == y[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[x.size()][y.size()];
+}
+
+// The command the mistyped name most likely meant: within one edit for
+// every three letters; empty when none is that near.
+QString nearestCommand(const QString &name)
+{
+    QString nearest;
+    int best = std::max<int>(1, int(name.size()) / 3) + 1;
+    for (const Command &command : kCommands) {
+        const int distance = editDistance(name, QLatin1String(command.name));
+        if (distance < best) {
+            best = distance;
+            nearest = QLatin1String(command.name);
+        }
+    }
+    return nearest;
+}
+
 } // namespace
+
+bool asksForHelp(const QStringList &options)
+{
+    return options.contains(QLatin1String("--help")) || options.contains(QLatin1String("-h"));
+}
+
+int printHelpText(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    return Complete;
+}
 
 bool isDocumentsWindowRequest(int argc, char *argv[])
 {
@@ -384,11 +486,19 @@ int run(const QStringList &arguments)
     if (arguments.size() < 2)
         return usageError(QStringLiteral("no command given"));
     const QString name = arguments.at(1);
+    const QStringList options = arguments.mid(2);
     for (const Command &command : kCommands) {
-        if (command.run && name == QLatin1String(command.name))
-            return command.run(arguments.mid(2));
+        if (!command.run || name != QLatin1String(command.name))
+            continue;
+        // Every command's --help (or -h), wherever it stands, is its help.
+        if (command.run != showHelp && asksForHelp(options))
+            return printCommandHelp(name);
+        return command.run(options);
     }
-    return usageError(QStringLiteral("unknown command '%1'").arg(name));
+    const QString nearest = nearestCommand(name);
+    return usageError(
+        QStringLiteral("unknown command '%1'").arg(name) +
+        (nearest.isEmpty() ? QString() : QStringLiteral("; did you mean '%1'?").arg(nearest)));
 }
 
 } // namespace commandline

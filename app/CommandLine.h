@@ -6,6 +6,8 @@
 //   Quorvel shots --port DEVICE --csv FILE [--overwrite]
 //   Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]
 //   Quorvel ports
+//   Quorvel analyze ..., compare ..., report ..., history, reprocess ...
+//   Quorvel COMMAND --help          (that command's help)
 //   Quorvel --help | --version
 //   Quorvel --in-documents          (the window, in ~/Documents/Quorvel)
 //
@@ -41,6 +43,11 @@ void printLine(std::FILE *stream, const QString &text);
 // Makes the host print every box the window would show as one line on
 // standard error: "CAPTION: TEXT".
 void printBoxes(platform::RecordingModalHost &host);
+
+// True when a command's options ask for its help (--help or -h).
+bool asksForHelp(const QStringList &options);
+// Prints a command's help on standard output; returns the status for it (0).
+int printHelpText(const char *text);
 
 // Runs the request; a QCoreApplication must exist (no window is made).
 int run(const QStringList &arguments);

@@ -26,6 +26,16 @@ const char kHistoryUsage[] =
     "of objects with the same keys for every download. An archive that cannot be\n"
     "read ends with the reason and status 1.\n";
 
+} // namespace
+
+const char *historyHelp()
+{
+    return kHistoryUsage;
+}
+
+namespace
+{
+
 void print(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -11,5 +11,7 @@ namespace commandline
 // The arguments after "history". Exit status 0 (an empty archive too), or 2
 // for a wrong command line.
 int history(const QStringList &arguments);
+// What "history --help" prints.
+const char *historyHelp();
 
 } // namespace commandline

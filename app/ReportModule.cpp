@@ -76,17 +76,28 @@ QString parse(const QStringList &arguments, ReportRequest &request)
         } else if (argument == QLatin1String("--no-notes")) {
             request.withNotes = false;
         } else if (argument == QLatin1String("--grains") || argument == QLatin1String("--fps")) {
-            double value = 0.0;
-            if (!hasValue || !commandline::positiveNumber(arguments.at(i + 1), value))
-                return QStringLiteral("%1 needs a number above 0").arg(argument);
+            const bool grains = argument == QLatin1String("--grains");
+            QString problem;
+            const std::optional<double> value =
+                hasValue
+                    ? commandline::quantityOf(
+                          arguments.at(i + 1),
+                          grains ? analysis::Quantity::Mass : analysis::Quantity::Velocity, problem)
+                    : std::nullopt;
+            if (!value)
+                return problem.isEmpty() ? QStringLiteral("%1 needs a number above 0").arg(argument)
+                                         : QStringLiteral("%1: %2").arg(argument, problem);
             ++i;
-            (argument == QLatin1String("--grains") ? request.grains : request.fps) = value;
+            (grains ? request.grains : request.fps) = *value;
         } else if (argument == QLatin1String("--arrow")) {
+            QString problem;
             const std::optional<analysis::ArrowShot> arrow =
-                hasValue ? commandline::arrowOf(arguments.at(++i)) : std::nullopt;
+                hasValue ? commandline::arrowOf(arguments.at(++i), problem) : std::nullopt;
             if (!arrow)
-                return QStringLiteral(
-                    "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)");
+                return problem.isEmpty()
+                           ? QStringLiteral(
+                                 "--arrow needs GRAINS:FPS, two numbers above 0 (--arrow 400:285)")
+                           : QStringLiteral("--arrow GRAINS:FPS: ") + problem;
             request.arrows.append(*arrow);
         } else if (argument.startsWith(QLatin1Char('-'))) {
             return QStringLiteral("unexpected '%1'").arg(argument);
@@ -253,6 +264,11 @@ int writeReport(const QStringList &arguments)
 
 extern "C" __attribute__((visibility("default"))) int quorvel_report_main(int argc, char *argv[])
 {
+    QStringList options;
+    for (int i = 2; i < argc; ++i)
+        options.append(QString::fromLocal8Bit(argv[i]));
+    if (commandline::asksForHelp(options))
+        return commandline::printHelpText(kReportUsage);
     // Drawn off screen: the report needs fonts, not a display, and is made
     // on machines that have none.
     qputenv("QT_QPA_PLATFORM", "offscreen");

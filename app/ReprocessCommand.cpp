@@ -38,6 +38,16 @@ const char kReprocessUsage[] =
     "--overwrite, and never written through. A CSV file named like the report or\n"
     "the log is written as 'NAME (csv).csv'.\n";
 
+} // namespace
+
+const char *reprocessHelp()
+{
+    return kReprocessUsage;
+}
+
+namespace
+{
+
 // A command line that is not one of reprocess's forms: the reason, then how
 // the command is used.
 int usageError(const QString &problem)

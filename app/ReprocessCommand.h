@@ -21,5 +21,7 @@ namespace commandline
 // FOLDER that cannot be one (a file, a link) or files (or folders) in the
 // way. Only a wrong command line adds the usage.
 int reprocess(const QStringList &arguments);
+// What "reprocess --help" prints.
+const char *reprocessHelp();
 
 } // namespace commandline

@@ -74,9 +74,10 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
         QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-        const int status = commandline::run(QCoreApplication::arguments());
-        const int signalNumber = platform::interruptSignal();
-        return signalNumber ? commandline::InterruptedBase + signalNumber : status;
+        // Each command says how its work ended: a download or an analysis
+        // that a signal stopped ends with 128 + N, and one whose answer was
+        // printed whole ends as it says, also when a signal came after.
+        return commandline::run(QCoreApplication::arguments());
     }
 
     // The window lives in a module of its own, loaded only now.

@@ -1,6 +1,7 @@
 // "Quorvel analyze" on large files, near the size limit of the files it
 // reads: wall and CPU time and peak memory against the file's size, and how
-// soon Ctrl+C (SIGINT) ends it in the middle of the work.
+// soon Ctrl+C (SIGINT) ends it in the middle of the work (while the file is
+// read, and later while it is parsed and figured).
 //
 //   bench_analyze [--mib N] [--runs N]
 //
@@ -148,8 +149,11 @@ int main(int argc, char *argv[])
             bool json;
             int interruptAfterMs;
         };
+        // 100 ms in, the file is being read; 1500 ms in, it is being parsed
+        // or its figures made, which ask for no stop: the work is left.
         for (const Case &c : {Case{"table", false, -1}, Case{"json", true, -1},
-                              Case{"SIGINT after 100 ms: to exit", false, 100}}) {
+                              Case{"SIGINT after 100 ms: to exit", false, 100},
+                              Case{"SIGINT after 1500 ms: to exit", true, 1500}}) {
             std::vector<Run> results;
             for (int i = 0; i < runs; ++i)
                 results.push_back(analyze(file, c.json, c.interruptAfterMs));

@@ -3,11 +3,13 @@
 //
 //   build/bench/bench_import [--lines N] [--runs N]
 //
-// Two rows, each the median (by wall time) of the runs, 3 unless told:
+// Three rows, each the median (by wall time) of the runs, 3 unless told:
 // "import" reads the file in this process (importFile and the figures of
 // its string), its memory the growth of this process's peak resident set
 // over what it held before; "analyze" runs `Quorvel analyze FILE` as a user
-// does, wall time and peak resident set of the whole program.
+// does, "json" `Quorvel analyze FILE --json` (every shot's velocity
+// written), wall time and peak resident set of the whole program, its
+// output read to the end through a pipe as a consumer would.
 //
 // Goal: each under 1 s and under 100 MB.
 
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,26 +88,45 @@ Run importInProcess(const QString &path, long lines, double peakBefore)
     return run;
 }
 
-Run analyzeCommand(const QString &path)
+Run analyzeCommand(const QString &path, bool json)
 {
     QElapsedTimer timer;
     timer.start();
     std::fflush(stdout);
+    int output[2];
+    if (pipe(output) != 0) {
+        std::perror("bench_import: pipe");
+        std::exit(1);
+    }
     const pid_t child = fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
         const QByteArray file = path.toLocal8Bit();
-        execl(QUORVEL_BINARY, QUORVEL_BINARY, "analyze", file.constData(), nullptr);
+        execl(QUORVEL_BINARY, QUORVEL_BINARY, "analyze", file.constData(),
+              json ? "--json" : nullptr, nullptr);
         _exit(127);
     }
+    close(output[1]);
+    long long bytes = 0;
+    char block[1 << 16];
+    for (ssize_t got; (got = read(output[0], block, sizeof block)) != 0;) {
+        if (got > 0)
+            bytes += got;
+        else if (errno != EINTR)
+            break;
+    }
+    close(output[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     Run run;
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.peakMb = peakRssMb(usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_import: Quorvel analyze failed (%d)\n", status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes == 0) {
+        std::fprintf(stderr, "bench_import: Quorvel analyze%s failed (%d)\n", json ? " --json" : "",
+                     status);
         std::exit(1);
     }
     return run;
@@ -143,9 +165,11 @@ int main(int argc, char **argv)
     }
     std::printf("plain list of %ld lines, %lld bytes, median of %d runs\n", lines,
                 QFile(path).size(), runs);
-    std::vector<Run> commands;
-    for (int i = 0; i < runs; ++i)
-        commands.push_back(analyzeCommand(path));
+    std::vector<Run> commands, jsons;
+    for (int i = 0; i < runs; ++i) {
+        commands.push_back(analyzeCommand(path, false));
+        jsons.push_back(analyzeCommand(path, true));
+    }
     // In process last: its peak is measured against what the process held.
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -154,5 +178,6 @@ int main(int argc, char **argv)
         imports.push_back(importInProcess(path, lines, peakRssMb(before)));
     printRow("import", median(imports));
     printRow("analyze", median(commands));
+    printRow("json", median(jsons));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "report/ReportInput.h"
 
 #include "importers/Reader.h"
+#include "notebook/AppliedNotes.h"
 
 namespace report
 {
@@ -8,8 +9,7 @@ namespace report
 ReportString reportString(int position, const importers::ImportedString &string,
                           notebook::StringNotes notes)
 {
-    if (notes.label.isEmpty())
-        notes.label = string.label; // the device's own name, unless the user gave one
+    notes.label = notebook::shownLabel(notes, string.label);
     ReportString shown;
     shown.position = position;
     shown.shots = analysis::ShotString{string.number, string.velocitiesFps()};

@@ -2,6 +2,7 @@
 // and its unrounded numbers, the readable table, and exit status 2 for files
 // that no download wrote.
 
+#include "notebook/Notebook.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -54,6 +55,28 @@ QJsonArray jsonArrayOf(const Run &run)
 const QByteArray kTwoStrings = "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n2,310.0\r\n\r\n"
                                "STRING 02\r\nSHOT,VELOCITY\r\n1,305.0\r\n";
 
+// String 1 with a misread (shot 3), which the notebook leaves out as the
+// window's user did, under a label of theirs; string 2 as it came.
+const QByteArray kNoted = "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n2,310.0\r\n3,250.0\r\n"
+                          "4,305.0\r\n\r\nSTRING 02\r\nSHOT,VELOCITY\r\n1,305.0\r\n";
+
+// What the analysis window keeps of string `string` of a file with these
+// bytes, in the notebook of the test's data folder.
+void keepNotes(const QByteArray &content, int string, const notebook::StringNotes &notes)
+{
+    notebook::Notebook book;
+    book.setNotes(notebook::contentKey(content), string, notes, QStringLiteral("s.csv"));
+    QVERIFY(book.save());
+}
+
+QStringList strings(const QJsonValue &array)
+{
+    QStringList texts;
+    for (const QJsonValue &value : array.toArray())
+        texts.append(value.toString());
+    return texts;
+}
+
 // True once the process catches the signal (its handlers are installed), as
 // /proc/PID/status tells; false when it ended first.
 bool catchesSignal(const QProcess &process, int signalNumber)
@@ -91,7 +114,18 @@ private slots:
         const QJsonArray strings = root.value("strings").toArray();
         QCOMPARE(strings.size(), 2);
         const QJsonObject first = strings[0].toObject();
-        QCOMPARE(first.keys().size(), 18);
+        QCOMPARE(first.keys().size(), 19);
+        // The keys in the order they have always had, the reasons after the
+        // shots excluded.
+        const QStringList order = {"string",     "n",        "mean",         "sd",
+                                   "es",         "min",      "max",          "mean_ci95",
+                                   "sd_ci95",    "outliers", "excluded",     "excluded_reasons",
+                                   "ke_ftlb",    "momentum", "power_factor", "label",
+                                   "velocities", "skipped",  "stated"};
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(run.out.indexOf('"' + order.at(i - 1) + '"') <
+                         run.out.indexOf('"' + order.at(i) + '"'),
+                     qPrintable(order.at(i)));
         QCOMPARE(first.value("label").toString(), QStringLiteral("STRING 01"));
         QCOMPARE(first.value("velocities").toArray(), QJsonArray({300.0, 310.0}));
         QCOMPARE(first.value("skipped").toInt(), 0);
@@ -384,6 +418,160 @@ private slots:
         QCOMPARE(run.status, 128 + SIGTERM);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, QStringLiteral("Quorvel: analysis interrupted by SIGTERM\n"));
+    }
+
+    // A signal while the figures are made (the outlier test on a long
+    // string with many outliers takes seconds), after the file was read:
+    // the analysis ends without printing any of its answer.
+    void aSignalWhileFiguringPrintsNothing()
+    {
+        ScopedWorkDir work;
+        QByteArray content;
+        for (int i = 0; i < 300000; ++i)
+            content += QByteArray::number(2800.0 + (i % 7) / 10.0, 'f', 1) + '\n';
+        for (int i = 0; i < 4000; ++i)
+            content += QByteArray::number(2900 + i * 1.5, 'f', 1) + '\n';
+        work.writeFile("long.csv", content);
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        process.setProcessEnvironment(testsupport::headlessEnvironment());
+        process.start(QStringLiteral(QUORVEL_BINARY), {"analyze", "long.csv"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(catchesSignal(process, SIGTERM));
+        QThread::msleep(1500); // reading 2 MB is done by then; the figures are not
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const Run run = testsupport::finishProgram(process);
+        QCOMPARE(run.status, 128 + SIGTERM);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Quorvel: analysis interrupted by SIGTERM\n"));
+    }
+
+    // The notebook's labels and exclusions, made in the analysis window,
+    // apply as there unless --no-notes is given; --exclude adds to them.
+    // Every output names the shots left out and why.
+    void theNotebookAppliesAsInTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<int>>("excluded");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("leftOut"); // the table's line; empty: none
+        QTest::newRow("notebook") << QStringList{} << QList<int>{3} << QStringList{"misread"}
+                                  << "Load A"
+                                  << "String 1: left out of the figures: shot 3 (misread)";
+        QTest::newRow("notebook and --exclude")
+            << QStringList{"--exclude", "1:1"} << QList<int>{1, 3}
+            << QStringList{"--exclude", "misread"} << "Load A"
+            << "String 1: left out of the figures: shot 1 (--exclude), shot 3 (misread)";
+        QTest::newRow("--exclude of a shot the notebook leaves out")
+            << QStringList{"--exclude", "1:3"} << QList<int>{3} << QStringList{"misread"}
+            << "Load A"
+            << "String 1: left out of the figures: shot 3 (misread)";
+        QTest::newRow("--no-notes") << QStringList{"--no-notes"} << QList<int>{} << QStringList{}
+                                    << "STRING 01" << QString();
+        QTest::newRow("--no-notes with --exclude")
+            << QStringList{"--exclude", "1:3", "--no-notes"} << QList<int>{3}
+            << QStringList{"--exclude"} << "STRING 01"
+            << "String 1: left out of the figures: shot 3 (--exclude)";
+    }
+    void theNotebookAppliesAsInTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<int>, excluded);
+        QFETCH(QStringList, reasons);
+        QFETCH(QString, label);
+        QFETCH(QString, leftOut);
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kNoted);
+        keepNotes(kNoted, 1, {QStringLiteral("Load A"), std::nullopt, QString(), {{3, "misread"}}});
+
+        const Run json = quorvel(QStringList{"s.csv", "--json"} + arguments, work.path());
+        QCOMPARE(json.err, QString());
+        QCOMPARE(json.status, 0);
+        const QJsonObject first = jsonOf(json).value("strings").toArray()[0].toObject();
+        QJsonArray shots;
+        QList<double> kept;
+        const QList<double> all = {300.0, 310.0, 250.0, 305.0};
+        for (int shot = 1; shot <= all.size(); ++shot) {
+            if (excluded.contains(shot))
+                shots.append(shot);
+            else
+                kept.append(all.at(shot - 1));
+        }
+        QCOMPARE(first.value("excluded").toArray(), shots);
+        QCOMPARE(strings(first.value("excluded_reasons")), reasons);
+        QCOMPARE(first.value("label").toString(), label);
+        QCOMPARE(first.value("n").toInt(), kept.size());
+        QCOMPARE(first.value("min").toDouble(), *std::min_element(kept.begin(), kept.end()));
+        // String 2 has no notes.
+        const QJsonObject second = jsonOf(json).value("strings").toArray()[1].toObject();
+        QCOMPARE(second.value("label").toString(), QStringLiteral("STRING 02"));
+        QCOMPARE(second.value("excluded_reasons").toArray(), QJsonArray());
+
+        const Run table = quorvel(QStringList{"s.csv"} + arguments, work.path());
+        QCOMPARE(table.status, 0);
+        const QStringList lines = table.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.filter("left out").value(0), leftOut);
+        QVERIFY2(lines.value(2).endsWith("  " + label), qPrintable(table.out));
+    }
+
+    // A notebook that cannot be read is set aside as in the window, and the
+    // user told that the figures are without it.
+    void anUnreadableNotebookIsSaid()
+    {
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kNoted);
+        const QString path = notebook::notebookPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("{ half a notebook");
+        garbage.close();
+        const Run run = quorvel({"s.csv", "--json"}, work.path());
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.startsWith("Quorvel: The notebook " + path + " cannot be read") &&
+                     run.err.endsWith("The figures are without its labels and exclusions.\n"),
+                 qPrintable(run.err));
+        QCOMPARE(jsonOf(run).value("strings").toArray()[0].toObject().value("n").toInt(), 4);
+    }
+
+    // Every number an option gives is checked against the range of its kind
+    // (analysis/ValueRanges.h); outside it the reason, and status 2.
+    void numbersOutsideTheirRangeAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        const QString bow = fixture("demo-bfm.csv");
+        const QStringList twoArrows{"--arrow", "350:300", "--arrow", "450:270"};
+        const QString weight = "is not a weight (0.1 to 10000 gr)";
+        const QString speed = "is not a velocity (0.1 to 10000 fps)";
+        QTest::newRow("huge weight")
+            << QStringList{"s.csv", "--grains", "1e300"} << "--grains: 1e+300 gr " + weight;
+        QTest::newRow("weight of 0")
+            << QStringList{"s.csv", "--grains", "0"} << "--grains: 0 gr " + weight;
+        QTest::newRow("weight not a number")
+            << QStringList{"s.csv", "--grains", "nan"} << "--grains: nan gr " + weight;
+        QTest::newRow("endless speed")
+            << QStringList{bow, "--grains", "400", "--fps", "inf"} << "--fps: inf fps " + speed;
+        QTest::newRow("speed of light")
+            << QStringList{bow, "--grains", "400", "--fps", "1e9"} << "--fps: 1e+09 fps " + speed;
+        QTest::newRow("a prediction for a billion grains")
+            << QStringList{bow, "--predict", "1e9"} + twoArrows << "--predict: 1e+09 gr " + weight;
+        QTest::newRow("an arrow too fast")
+            << QStringList{bow, "--arrow", "400:20000"} << "--arrow GRAINS:FPS: 20000 fps " + speed;
+        QTest::newRow("an arrow too light")
+            << QStringList{bow, "--arrow", "0.01:300"} << "--arrow GRAINS:FPS: 0.01 gr " + weight;
+    }
+    void numbersOutsideTheirRangeAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        ScopedWorkDir work;
+        work.writeFile("s.csv", kTwoStrings);
+        const Run run = quorvel(arguments + QStringList{"--json"}, work.path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Quorvel: ") + reason);
     }
 
     // An option that does nothing for the file is refused with the reason.

@@ -537,6 +537,83 @@ private slots:
         QVERIFY(run.out.contains(QStringLiteral("Quorvel --in-documents\n")));
     }
 
+    // Every command's --help (or -h, wherever it stands) prints that
+    // command's help on standard output, and nothing else happens: no unit
+    // is contacted, no file read.
+    void everyCommandPrintsItsHelp_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage"); // its first line
+        QTest::addColumn<QStringList>("mentions");
+        for (const char *command :
+             {"shots", "bfm", "ports", "compare", "report", "history", "reprocess"})
+            QTest::newRow(command)
+                << QStringList{command, "--help"}
+                << QStringLiteral("Usage: Quorvel %1").arg(command) << QStringList{};
+        QTest::newRow("analyze") << QStringList{"analyze", "--help"}
+                                 << "Usage: Quorvel analyze FILE..."
+                                 << QStringList{"--no-notes", "--exclude S:N", "notebook"};
+        QTest::newRow("-h after a file")
+            << QStringList{"analyze", "nowhere.csv", "-h"} << "Usage: Quorvel analyze FILE..."
+            << QStringList{"--arrow"};
+        QTest::newRow("a download's help amid its options")
+            << QStringList{"shots", "--port", "/dev/x", "--help", "--csv", "a.csv"}
+            << "Usage: Quorvel shots --port DEVICE --csv FILE"
+            << QStringList{"--overwrite", "Exit status"};
+        QTest::newRow("compare's")
+            << QStringList{"compare", "-h"} << "Usage: Quorvel compare A[:S] B[:S]"
+            << QStringList{"--no-notes", "--exclude A:N"};
+    }
+    void everyCommandPrintsItsHelp()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, mentions);
+        const Run run = quorvel(arguments, m_work->path(), withoutRuntimeDirectory());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.startsWith(usage), qPrintable(run.out));
+        for (const QString &mention : mentions)
+            QVERIFY2(run.out.contains(mention), qPrintable(mention));
+        QVERIFY(m_unit->frames().empty());
+        QVERIFY(!m_work->exists(QStringLiteral("a.csv")));
+    }
+
+    // A mistyped command names the nearest one; it is still a usage error.
+    void aMistypedCommandSuggestsTheNearest_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("meant"); // empty: nothing near enough
+        QTest::newRow("analyse") << "analyse"
+                                 << "analyze";
+        QTest::newRow("Analyze") << "Analyze"
+                                 << "analyze";
+        QTest::newRow("comapre") << "comapre"
+                                 << "compare";
+        QTest::newRow("raport") << "raport"
+                                << "report";
+        QTest::newRow("shot") << "shot"
+                              << "shots";
+        QTest::newRow("bmf") << "bmf"
+                             << "bfm";
+        QTest::newRow("--verison") << "--verison"
+                                   << "--version";
+        QTest::newRow("nothing near") << "--bogus" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+    void aMistypedCommandSuggestsTheNearest()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, meant);
+        const Run run = quorvel({typed, "file.csv"}, m_work->path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(
+            run.err.section(QLatin1Char('\n'), 0, 0),
+            QStringLiteral("Quorvel: unknown command '%1'").arg(typed) +
+                (meant.isEmpty() ? QString() : QStringLiteral("; did you mean '%1'?").arg(meant)));
+    }
+
     // --help says in a line what each command does, and in a line each what
     // its options do.
     void helpSaysWhatEachCommandDoes_data()
@@ -550,8 +627,9 @@ private slots:
                                             "--fast"};
         QTest::newRow("ports") << "ports" << QStringList{};
         QTest::newRow("analyze") << "analyze"
-                                 << QStringList{"--grains", "--fps", "--exclude", "--json"};
-        QTest::newRow("compare") << "compare" << QStringList{"--json"};
+                                 << QStringList{"--grains", "--fps", "--exclude", "--no-notes",
+                                                "--json"};
+        QTest::newRow("compare") << "compare" << QStringList{"--exclude", "--no-notes", "--json"};
         QTest::newRow("history") << "history" << QStringList{"--json"};
         QTest::newRow("reprocess") << "reprocess" << QStringList{"--into", "--overwrite"};
     }

@@ -5,6 +5,7 @@
 #include "analysis/AnalysisReport.h"
 #include "analysis/StringComparison.h"
 #include "analysis/Uncertainty.h"
+#include "notebook/Notebook.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -133,8 +134,8 @@ private slots:
         QCOMPARE(run.status, 0);
         const QJsonObject root = jsonOf(run);
         // In this order.
-        const QStringList keys = {"mean_diff", "mean_diff_ci95", "p_mean",
-                                  "sd_ratio",  "sd_ratio_ci95",  "p_sd"};
+        const QStringList keys = {"mean_diff",     "mean_diff_ci95", "p_mean", "sd_ratio",
+                                  "sd_ratio_ci95", "p_sd",           "a",      "b"};
         QCOMPARE(root.keys().size(), keys.size());
         for (int i = 1; i < keys.size(); ++i)
             QVERIFY(run.out.indexOf('"' + keys.at(i - 1) + '"') <
@@ -157,9 +158,75 @@ private slots:
 
         const Run words = quorvel({"compare", "a.csv:2", "b.csv:2"}, work.path());
         QCOMPARE(words.status, 0);
-        QVERIFY2(
-            words.out.contains(QStringLiteral("In words: the second load is 35.5 fps slower (")),
-            qPrintable(words.out));
+        QVERIFY2(words.out.contains(QStringLiteral("\nIn words: The second load is 35.5 fps slower "
+                                                   "(95 % interval ")),
+                 qPrintable(words.out));
+    }
+
+    // The window's Compare leaves out the shots the notebook leaves out;
+    // compare does the same unless --no-notes is given, --exclude adding to
+    // them, and says which and why.
+    void compareUsesTheNotebook_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("leftOutOfA");
+        QTest::addColumn<QList<int>>("leftOutOfB");
+        QTest::addColumn<QString>("linesAB"); // the text's first two lines
+        QTest::newRow("notebook")
+            << QStringList{} << QList<int>{3, 6} << QList<int>{}
+            << "A  a.csv, string 1 (radar): 8 of 10 shots; left out of the figures: shot 3 "
+               "(misread), shot 6 (flyer)\n"
+               "B  b.csv, string 2 (STRING 02): 10 shots";
+        QTest::newRow("notebook and --exclude")
+            << QStringList{"--exclude", "B:2", "--exclude", "a:6"} << QList<int>{3, 6}
+            << QList<int>{2}
+            << "A  a.csv, string 1 (radar): 8 of 10 shots; left out of the figures: shot 3 "
+               "(misread), shot 6 (flyer)\n"
+               "B  b.csv, string 2 (STRING 02): 9 of 10 shots; left out of the figures: shot 2 "
+               "(--exclude)";
+        QTest::newRow("--no-notes") << QStringList{"--no-notes"} << QList<int>{} << QList<int>{}
+                                    << "A  a.csv, string 1 (STRING 01): 10 shots\n"
+                                       "B  b.csv, string 2 (STRING 02): 10 shots";
+    }
+    void compareUsesTheNotebook()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, leftOutOfA);
+        QFETCH(QList<int>, leftOutOfB);
+        QFETCH(QString, linesAB);
+        ScopedWorkDir work;
+        const QByteArray a = shotCsv({kRadar});
+        work.writeFile("a.csv", a);
+        work.writeFile("b.csv", shotCsv({kLoadA, kLoadB}));
+        notebook::Notebook book;
+        book.setNotes(
+            notebook::contentKey(a), 1,
+            {QStringLiteral("radar"), std::nullopt, QString(), {{3, "misread"}, {6, "flyer"}}});
+        QVERIFY(book.save());
+
+        const Run json =
+            quorvel(QStringList{"compare", "a.csv", "b.csv:2", "--json"} + options, work.path());
+        QCOMPARE(json.err, QString());
+        QCOMPARE(json.status, 0);
+        const QJsonObject root = jsonOf(json);
+        const analysis::StringComparison expected = *analysis::compareStrings(
+            analysis::keptShots(kRadar, leftOutOfA), analysis::keptShots(kLoadB, leftOutOfB));
+        QCOMPARE(root.value("mean_diff").toDouble(), expected.meanDiff);
+        QCOMPARE(root.value("sd_ratio").toDouble(), *expected.sdRatio);
+        const QJsonObject sideA = root.value("a").toObject();
+        QCOMPARE(sideA.value("file").toString(), QStringLiteral("a.csv"));
+        QCOMPARE(sideA.value("string").toInt(), 1);
+        QCOMPARE(sideA.value("n").toInt(), 10 - leftOutOfA.size());
+        QCOMPARE(sideA.value("excluded").toArray().size(), leftOutOfA.size());
+        QCOMPARE(root.value("b").toObject().value("excluded").toArray().size(), leftOutOfB.size());
+        if (!leftOutOfA.isEmpty())
+            QCOMPARE(sideA.value("excluded_reasons").toArray(), (QJsonArray{"misread", "flyer"}));
+
+        const Run text = quorvel(QStringList{"compare", "a.csv", "b.csv:2"} + options, work.path());
+        QCOMPARE(text.status, 0);
+        QCOMPARE(text.out.section(QLatin1Char('\n'), 0, 1), linesAB);
+        QVERIFY(text.out.contains(QStringLiteral("In words: ") +
+                                  analysis::comparisonSentence(expected) + QLatin1Char('\n')));
     }
 
     void compareRefuses_data()
@@ -173,6 +240,16 @@ private slots:
         QTest::newRow("one file") << QStringList{"a.csv"} << "two files";
         QTest::newRow("three files") << QStringList{"a.csv", "b.csv", "a.csv"} << "unexpected";
         QTest::newRow("string 0") << QStringList{"a.csv:0", "b.csv"} << "counted from 1";
+        QTest::newRow("--exclude of a third string")
+            << QStringList{"a.csv", "b.csv", "--exclude", "C:1"} << "A:SHOT or B:SHOT";
+        QTest::newRow("--exclude of a shot not there")
+            << QStringList{"a.csv", "b.csv", "--exclude", "A:11"} << "has no shot 11";
+        QTest::newRow("all but one shot left out")
+            << QStringList{"a.csv",     "b.csv",     "--exclude", "B:1",       "--exclude",
+                           "B:2",       "--exclude", "B:3",       "--exclude", "B:4",
+                           "--exclude", "B:5",       "--exclude", "B:6",       "--exclude",
+                           "B:7",       "--exclude", "B:8",       "--exclude", "B:9"}
+            << "string 1 of b.csv has 10 shot(s), 9 of them left out";
     }
     void compareRefuses()
     {

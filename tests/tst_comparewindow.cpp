@@ -59,7 +59,9 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->Sentence(),
                  analysis::comparisonSentence(*analysis::compareStrings(kLoadA, kLoadB)));
-        QVERIFY(dialog->Sentence().startsWith("the second load is 35.5 fps slower (32.1 to 38.9)"));
+        QVERIFY2(dialog->Sentence().startsWith("The second load is 35.5 fps slower (95 % interval "
+                                               "32.1 to 38.9 fps slower)"),
+                 qPrintable(dialog->Sentence()));
         QVERIFY2(dialog->Text().contains("1. loads.csv, string 1: 10 shots, mean 2770.0 fps "
                                          "(95 %: 2768.0 to 2772.0)"),
                  qPrintable(dialog->Text()));
@@ -77,7 +79,7 @@ private slots:
         dialog = window.CompareSelected();
         QVERIFY2(
             dialog->Sentence().startsWith(
-                QStringLiteral("the second load is %1 m/s slower").arg(35.5 * 0.3048, 0, 'f', 1)),
+                QStringLiteral("The second load is %1 m/s slower").arg(35.5 * 0.3048, 0, 'f', 1)),
             qPrintable(dialog->Sentence()));
         dialog->close();
     }

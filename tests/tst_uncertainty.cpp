@@ -253,34 +253,65 @@ private slots:
         QVERIFY(!c->meanDiffCi95 && !c->pMean && !c->sdRatio);
     }
 
+    // One sentence from a capital letter to its full stop: an interval of
+    // both signs is no measurable difference, told as such and not as
+    // "faster" or "slower"; identical strings are said to be; a smaller SD
+    // reads as how much smaller.
     void sentence_data()
     {
+        QTest::addColumn<QList<double>>("first");
         QTest::addColumn<QList<double>>("second");
         QTest::addColumn<QString>("sentence");
-        QList<double> faster, slower;
+        QList<double> faster, slower, littleSlower, reversed(kTen.rbegin(), kTen.rend());
         for (double v : kTen) {
             faster.append(v + 1);
             slower.append(v - 37);
+            littleSlower.append(v - 1.5);
         }
-        QTest::newRow("1 faster") << faster
-                                  << QStringLiteral(
-                                         "the means do not differ measurably (the second load is "
-                                         "1.0 fps faster, -1.6 to 3.6); the SDs do not differ "
-                                         "measurably (ratio 1.00, 0.50 to 2.01)");
-        QTest::newRow("37 slower")
-            << slower
-            << QStringLiteral("the second load is 37.0 fps slower (34.4 to 39.6); the SDs do "
-                              "not differ measurably (ratio 1.00, 0.50 to 2.01)");
-        QTest::newRow("wider") << spread(kTen, 3.0)
+        const QString sameSds = QStringLiteral("the SDs do not differ measurably (ratio second / "
+                                               "first 1.00, 95 % interval 0.50 to 2.01).");
+        QTest::newRow("1 faster")
+            << kTen << faster
+            << "No measurable difference in the means (second minus first: +1.0 fps, 95 % "
+               "interval -1.6 to +3.6 fps); " +
+                   sameSds;
+        QTest::newRow("a little slower, the interval of both signs")
+            << kTen << littleSlower
+            << "No measurable difference in the means (second minus first: -1.5 fps, 95 % "
+               "interval -4.1 to +1.1 fps); " +
+                   sameSds;
+        QTest::newRow("37 slower") << kTen << slower
+                                   << "The second load is 37.0 fps slower (95 % interval 34.4 "
+                                      "to 39.6 fps slower); " +
+                                          sameSds;
+        QTest::newRow("wider") << kTen << spread(kTen, 3.0)
                                << QStringLiteral(
-                                      "the means do not differ measurably (the second load is "
-                                      "0.0 fps faster, -6.1 to 6.1); the second SD is 3.00 times "
-                                      "the first (1.50 to 6.02)");
+                                      "No measurable difference in the means (second minus "
+                                      "first: 0.0 fps, 95 % interval -6.1 to +6.1 fps); the "
+                                      "second load's SD is 3.00 times the first's (95 % "
+                                      "interval 1.50 to 6.02 times).");
+        QTest::newRow("narrower") << spread(kTen, 10.0) << kTen
+                                  << QStringLiteral(
+                                         "No measurable difference in the means (second minus "
+                                         "first: 0.0 fps, 95 % interval -20.0 to +20.0 fps); the "
+                                         "second load's SD is 90 % smaller than the first's (95 "
+                                         "% interval 80 to 95 % smaller).");
+        const QString identical =
+            QStringLiteral("The two strings hold the same shots: their means and SDs are the "
+                           "same.");
+        QTest::newRow("identical") << kTen << kTen << identical;
+        QTest::newRow("the same shots in another order") << kTen << reversed << identical;
+        QTest::newRow("neither spreads")
+            << QList<double>{2770, 2770} << QList<double>{2780, 2780}
+            << QStringLiteral("The second load is 10.0 fps faster (neither string spreads, so "
+                              "there is no interval to measure it against); the first SD is "
+                              "0, so the SDs cannot be compared.");
     }
     void sentence()
     {
+        QFETCH(QList<double>, first);
         QFETCH(QList<double>, second);
-        QTEST(comparisonSentence(*compareStrings(kTen, second)), "sentence");
+        QTEST(comparisonSentence(*compareStrings(first, second)), "sentence");
     }
 
     // Four charge weights: 2770 and 2772 do not differ, 2772 to 2800 does;
