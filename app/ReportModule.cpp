@@ -2,20 +2,16 @@
 
 #include "app/AnalyzeCommand.h"
 #include "app/CommandLine.h"
+#include "app/StoppableWork.h"
 #include "notebook/Notebook.h"
 #include "platform/Interruption.h"
 #include "report/ShotReport.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -160,32 +156,12 @@ PreparedReport prepare(const QStringList &paths, const notebook::Notebook *book)
 
 // Reading a file asks for a stop between its chunks and the figures between
 // strings, but parsing one long file or working out one long string's
-// figures cannot stop part way and takes seconds near the size limit. So
-// they run on a thread of their own while this one waits for them or for a
-// signal, whichever comes first. On a signal the program ends there and
-// then: nothing has been written yet, and the thread is left to the end of
-// the process.
+// figures cannot stop part way and takes seconds near the size limit: a
+// signal ends the program at once while they run (nothing is written yet).
 PreparedReport prepareUnlessInterrupted(const QStringList &paths, const notebook::Notebook *book)
 {
-    const int wake = platform::interruptWakeDescriptor();
-    int done[2];
-    if (wake < 0 || ::pipe2(done, O_CLOEXEC) != 0)
-        return prepare(paths, book);
     PreparedReport prepared;
-    std::thread worker([&] {
-        prepared = prepare(paths, book);
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
-    });
-    pollfd waits[2] = {{wake, POLLIN, 0}, {done[0], POLLIN, 0}};
-    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
-    }
-    if (!(waits[1].revents & POLLIN) && interrupted()) {
-        std::_Exit(interruptedStatus());
-    }
-    worker.join();
-    ::close(done[0]);
-    ::close(done[1]);
+    commandline::runUnlessInterrupted([&] { prepared = prepare(paths, book); }, interruptedStatus);
     return prepared;
 }
 

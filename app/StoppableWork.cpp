@@ -37,34 +37,38 @@ void waitForEither(int workDone)
 
 } // namespace
 
+void runUnlessInterrupted(const std::function<void()> &work,
+                          const std::function<int()> &interrupted)
+{
+    int done[2];
+    if (::pipe2(done, O_CLOEXEC) != 0) {
+        work(); // no thread without a pipe to hear of its end
+        return;
+    }
+    // What the thread uses outlives it: this function either joins it or
+    // ends the program without returning.
+    std::thread worker([&] {
+        work();
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
+    });
+    waitForEither(done[0]);
+    if (platform::interruptSignal() != 0) {
+        const int status = interrupted();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    worker.join();
+    ::close(done[0]);
+    ::close(done[1]);
+}
+
 int runPrinting(const QString &what,
                 const std::function<CommandOutput(const analysis::StopRequest &)> &work)
 {
     const analysis::StopRequest stop = [] { return platform::interruptSignal() != 0; };
     CommandOutput output;
-    int done[2];
-    if (::pipe2(done, O_CLOEXEC) == 0) {
-        // What the thread uses outlives it: this function either joins it or
-        // ends the program without returning.
-        std::thread worker([&] {
-            output = work(stop);
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
-        });
-        waitForEither(done[0]);
-        if (platform::interruptSignal() != 0) {
-            // The work may be deep in a reader that asks for no stop: the
-            // program ends now, with nothing of the answer printed.
-            const int status = interrupted(what);
-            std::fflush(nullptr);
-            std::_Exit(status);
-        }
-        worker.join();
-        ::close(done[0]);
-        ::close(done[1]);
-    } else {
-        output = work(stop); // no thread without a pipe to hear of its end
-    }
+    runUnlessInterrupted([&] { output = work(stop); }, [&] { return interrupted(what); });
 
     if (platform::interruptSignal() != 0)
         return interrupted(what);

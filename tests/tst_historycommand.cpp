@@ -206,9 +206,9 @@ private slots:
         QTest::newRow("a link to nothing") << "dangling"
                                            << "it is a symbolic link";
         QTest::newRow("a folder") << "folder"
-                                  << "it is a folder";
+                                  << "it is a folder, not a file";
         QTest::newRow("a named pipe") << "pipe"
-                                      << "it is a named pipe";
+                                      << "it is a named pipe, not a file";
     }
     void theCheckRecordIsNeverWrittenThroughNorHolds()
     {
