@@ -3,12 +3,16 @@
 #include "analysis/BowEfficiency.h"
 #include "analysisview/BackgroundWork.h"
 #include "analysisview/ChartArea.h"
+#include "analysisview/ChartLegend.h"
 #include "analysisview/ChartParts.h"
+#include "analysisview/FigureTable.h"
 #include "analysisview/ImportedFigures.h"
 #include "analysisview/LadderPage.h"
 #include "analysisview/NumberCellDelegate.h"
+#include "analysisview/TableCells.h"
 #include "importers/Reader.h"
 #include "platform/ModalHost.h"
+#include "platform/SafeFile.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -17,7 +21,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,13 +33,13 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -47,6 +50,8 @@ using analysis::Quantity;
 using analysis::UnitSystem;
 using analysisview::attach;
 using analysisview::axisOf;
+using analysisview::figureCell;
+using analysisview::fitLabels;
 using analysisview::hideFromLegend;
 using analysisview::niceRange;
 using analysisview::seriesColour;
@@ -96,17 +101,9 @@ enum BowColumn {
     BowColumns
 };
 
-QTableWidgetItem *readOnly(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
 QTableWidgetItem *editable(const QString &text)
 {
-    auto *item = readOnly(text);
+    auto *item = figureCell(text);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setToolTip(QStringLiteral("Type the weight"));
     return item;
@@ -149,22 +146,12 @@ QStringList droppedFiles(const QMimeData *data)
     return paths;
 }
 
-// One entry a line at the right: beside each other at the bottom, the
-// entries share the width and their names were cut to the first words, which
-// are the same for strings of one file. A name cut all the same shows whole
-// as the entry's tool tip.
-void placeLegend(QChart *chart)
-{
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setShowToolTips(true);
-}
-
 // The efficiency, or where it cannot be real, a plain word and the reason.
 QTableWidgetItem *efficiencyItem(const analysis::DynamicEfficiency &efficiency)
 {
     if (!efficiency.isImpossible())
-        return readOnly(efficiency.pct ? QString::number(*efficiency.pct, 'f', 1) : QString());
-    auto *item = readOnly(QStringLiteral("not possible"));
+        return figureCell(efficiency.pct ? QString::number(*efficiency.pct, 'f', 1) : QString());
+    auto *item = figureCell(QStringLiteral("not possible"));
     item->setToolTip(QStringLiteral("Dynamic efficiency ") + efficiency.impossible);
     item->setForeground(QColor(0xc0, 0x00, 0x00));
     return item;
@@ -212,16 +199,6 @@ private:
     QScatterSeries *m_flagged = new QScatterSeries;
     QScatterSeries *m_leftOut = new QScatterSeries;
 };
-
-QString csvField(QString text)
-{
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n'))) {
-        text.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    }
-    return text;
-}
 
 } // namespace
 
@@ -311,11 +288,12 @@ void CAnalysisWnd::CreateControls()
 
     // Shot strings: the table over the chart.
     auto *shotSplit = new QSplitter(Qt::Vertical);
-    m_ctlShotTable = new QTableWidget(0, ShotColumns, shotSplit);
+    m_ctlShotTable = new CFigureTable(0, ShotColumns, shotSplit);
     m_ctlShotTable->setObjectName(QStringLiteral("shotTable"));
     m_ctlShotChart = new QChartView(new QChart);
     m_ctlShotChart->setObjectName(QStringLiteral("shotChart"));
     m_ctlShotChart->setRenderHint(QPainter::Antialiasing);
+    analysisview::keepLabelsWhole(m_ctlShotChart->chart());
     // A shot's menu: take it out of the figures with a reason, or put it back.
     m_ctlShotChart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ctlShotChart, &QWidget::customContextMenuRequested, this,
@@ -325,13 +303,19 @@ void CAnalysisWnd::CreateControls()
         QStringLiteral("No shot strings yet. Open a download's shot CSV file or another "
                        "chronograph's file with \"Open...\" (or drop it here), or choose a "
                        "download in History and press \"Open\"."),
-        shotSplit);
+        shotSplit, new CChartLegend);
     // Room for the chart first: a few rows of the table show its figures.
     shotSplit->setSizes({220, 560});
     m_ctlViews->addTab(shotSplit, QStringLiteral("&Shot strings"));
     connect(m_ctlShotTable, &QTableWidget::itemChanged, this, &CAnalysisWnd::OnShotItemChanged);
 
     // Bow force: the arrow speed's source, the table, the chart.
+    // On a small screen the page scrolls rather than squeeze its charts
+    // until their labels are cut.
+    auto *bowScroll = new QScrollArea;
+    bowScroll->setObjectName(QStringLiteral("bowPage"));
+    bowScroll->setWidgetResizable(true);
+    bowScroll->setFrameShape(QFrame::NoFrame);
     auto *bowPage = new QWidget;
     auto *bowLayout = new QVBoxLayout(bowPage);
     bowLayout->setContentsMargins(0, 0, 0, 0);
@@ -350,7 +334,7 @@ void CAnalysisWnd::CreateControls()
     speedBar->addStretch();
     bowLayout->addLayout(speedBar);
     auto *bowSplit = new QSplitter(Qt::Vertical, bowPage);
-    m_ctlBowTable = new QTableWidget(0, BowColumns, bowSplit);
+    m_ctlBowTable = new CFigureTable(0, BowColumns, bowSplit);
     m_ctlBowTable->setObjectName(QStringLiteral("bowTable"));
     m_ctlBowChart = new QChartView(new QChart);
     m_ctlBowChart->setObjectName(QStringLiteral("bowChart"));
@@ -358,7 +342,8 @@ void CAnalysisWnd::CreateControls()
     bowSplit->addWidget(CreateBowChartArea());
     bowSplit->setSizes({110, 670});
     bowLayout->addWidget(bowSplit);
-    m_ctlViews->addTab(bowPage, QStringLiteral("&Bow force"));
+    bowScroll->setWidget(bowPage);
+    m_ctlViews->addTab(bowScroll, QStringLiteral("&Bow force"));
     connect(m_ctlBowTable, &QTableWidget::itemChanged, this, &CAnalysisWnd::OnBowItemChanged);
     connect(m_ctlBowTable, &QTableWidget::currentCellChanged, this, [this] {
         if (!m_bFilling)
@@ -373,15 +358,19 @@ void CAnalysisWnd::CreateControls()
     connect(m_ctlViews, &QTabWidget::currentChanged, this, &CAnalysisWnd::OnViewChanged);
 
     for (QTableWidget *table : {m_ctlShotTable, m_ctlBowTable}) {
-        table->verticalHeader()->setVisible(false);
+        // The row's number names its string or curve in the chart and the
+        // ladder: "3: H4350 (...)".
+        table->verticalHeader()->setVisible(true);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
     SetUpRowRemoval(ShotView);
     SetUpRowRemoval(BowView);
-    SetUpNumberCells(m_ctlShotTable, {ShotGrains, ShotLadder});
-    SetUpNumberCells(m_ctlBowTable, {BowGrains, BowSpeed});
+    SetUpNumberCells(m_ctlShotTable, ShotGrains, Quantity::Mass);
+    SetUpNumberCells(m_ctlShotTable, ShotLadder, std::nullopt); // any finite value
+    SetUpNumberCells(m_ctlBowTable, BowGrains, Quantity::Mass);
+    SetUpNumberCells(m_ctlBowTable, BowSpeed, Quantity::Velocity);
     // Two strings are selected to be compared.
     m_ctlShotTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_ctlShotTable, &QTableWidget::itemSelectionChanged, this,
@@ -410,19 +399,27 @@ void CAnalysisWnd::SetUpRowRemoval(View view)
             });
 }
 
-void CAnalysisWnd::SetUpNumberCells(QTableWidget *table, const QList<int> &columns)
+void CAnalysisWnd::SetUpNumberCells(QTableWidget *table, int column,
+                                    std::optional<Quantity> quantity)
 {
-    auto *cells = new CNumberCellDelegate(table);
-    connect(cells, &CNumberCellDelegate::problemChanged, this, [this](const QString &problem) {
-        if (problem.isEmpty())
-            statusBar()->clearMessage();
-        else
-            statusBar()->showMessage(problem); // stays while the text is wrong
-    });
-    connect(cells, &CNumberCellDelegate::refused, this,
-            [this](const QString &problem) { TellNotTaken(problem); });
-    for (const int column : columns)
-        table->setItemDelegateForColumn(column, cells);
+    auto *cells = new CNumberCellDelegate(
+        quantity, [this] { return m_units; }, table);
+    TellTypedNumbers(cells);
+    table->setItemDelegateForColumn(column, cells);
+}
+
+void CAnalysisWnd::TellTypedNumbers(const CNumberCellDelegate *cells)
+{
+    connect(cells, &CNumberCellDelegate::problemChanged, this, &CAnalysisWnd::ShowTypingProblem);
+    connect(cells, &CNumberCellDelegate::refused, this, &CAnalysisWnd::TellNotTaken);
+}
+
+void CAnalysisWnd::ShowTypingProblem(const QString &problem)
+{
+    if (problem.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(problem); // stays while the text is wrong
 }
 
 void CAnalysisWnd::RemoveRows(View view, QList<int> rows)
@@ -695,8 +692,12 @@ QString CAnalysisWnd::Show(Quantity quantity, std::optional<double> value, int d
 void CAnalysisWnd::Refresh()
 {
     m_bFilling = true;
+    for (CFigureTable *table : {m_ctlShotTable, m_ctlBowTable})
+        table->BeginFill();
     FillShotTable();
     FillBowTable();
+    for (CFigureTable *table : {m_ctlShotTable, m_ctlBowTable})
+        table->EndFill();
     FillSpeedSources();
     RefreshFitPanel();
     FillLadder();
@@ -736,63 +737,62 @@ void CAnalysisWnd::FillShotTable()
         auto *chart = chartBox(entry.charted, seriesColour(row));
         if (s.n == 0)
             chart->setFlags(Qt::ItemIsSelectable); // nothing to draw
-        m_ctlShotTable->setItem(row, ShotChart, chart);
-        auto *file = readOnly(analysisview::sourceText(entry.name, entry.format, entry.ownFile));
+        m_ctlShotTable->PutItem(row, ShotChart, chart);
+        auto *file = figureCell(analysisview::sourceText(entry.name, entry.format, entry.ownFile));
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
-        m_ctlShotTable->setItem(row, ShotFile, file);
+        m_ctlShotTable->PutItem(row, ShotFile, file);
         // The user's label, else the device's, else the string's number.
         auto *label = textCell(StringLabel(entry), QStringLiteral("Type a label for the string"));
-        m_ctlShotTable->setItem(row, ShotString, label);
-        auto *count = readOnly(QString::number(s.n));
+        m_ctlShotTable->PutItem(row, ShotString, label);
+        auto *count = figureCell(QString::number(s.n));
         if (!entry.figures.excluded.isEmpty())
             count->setToolTip(QStringLiteral("%1 of the %2 shots; the others are left out")
                                   .arg(s.n)
                                   .arg(entry.string.velocities.size()));
-        m_ctlShotTable->setItem(row, ShotCount, count);
+        m_ctlShotTable->PutItem(row, ShotCount, count);
         // Velocities from the file's own numbers where they are in the units
         // shown, so a file in m/s shows its m/s figures.
         const analysis::StringFigures shown =
             analysisview::shownFigures(entry.source, m_units, entry.figures.excluded);
         auto velocity = [&](std::optional<double> value) {
-            return readOnly(value ? QString::number(*value, 'f', velocityDecimals) : QString());
+            return figureCell(value ? QString::number(*value, 'f', velocityDecimals) : QString());
         };
         auto interval = [&](std::optional<analysis::Interval> range) {
-            return readOnly(range ? QStringLiteral("%1 – %2")
-                                        .arg(range->low, 0, 'f', velocityDecimals)
-                                        .arg(range->high, 0, 'f', velocityDecimals)
-                                  : QString());
+            return analysisview::intervalCell(range, velocityDecimals);
         };
-        m_ctlShotTable->setItem(row, ShotMean, velocity(shown.stats.mean));
-        m_ctlShotTable->setItem(row, ShotMeanCi, interval(shown.meanCi95));
-        m_ctlShotTable->setItem(row, ShotSd, velocity(shown.stats.sd));
-        m_ctlShotTable->setItem(row, ShotSdCi, interval(shown.sdCi95));
-        m_ctlShotTable->setItem(row, ShotEs, velocity(shown.stats.es));
-        m_ctlShotTable->setItem(row, ShotMin, velocity(shown.stats.min));
-        m_ctlShotTable->setItem(row, ShotMax, velocity(shown.stats.max));
-        m_ctlShotTable->setItem(row, ShotMarked, MarkedShotsCell(entry));
-        auto *device = readOnly(analysisview::deviceNotes(entry.source, m_units));
+        m_ctlShotTable->PutItem(row, ShotMean, velocity(shown.stats.mean));
+        m_ctlShotTable->PutItem(row, ShotMeanCi, interval(shown.meanCi95));
+        m_ctlShotTable->PutItem(row, ShotSd, velocity(shown.stats.sd));
+        m_ctlShotTable->PutItem(row, ShotSdCi, interval(shown.sdCi95));
+        m_ctlShotTable->PutItem(row, ShotEs, velocity(shown.stats.es));
+        m_ctlShotTable->PutItem(row, ShotMin, velocity(shown.stats.min));
+        m_ctlShotTable->PutItem(row, ShotMax, velocity(shown.stats.max));
+        m_ctlShotTable->PutItem(row, ShotMarked, MarkedShotsCell(entry));
+        auto *device = figureCell(analysisview::deviceNotes(entry.source, m_units));
         device->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         device->setToolTip(device->text());
-        m_ctlShotTable->setItem(row, ShotDevice, device);
-        m_ctlShotTable->setItem(
+        m_ctlShotTable->PutItem(row, ShotDevice, device);
+        m_ctlShotTable->PutItem(
             row, ShotGrains,
             editable(entry.grains > 0.0
                          ? Show(Quantity::Mass, entry.grains, m_units == UnitSystem::Metric ? 2 : 1)
                          : QString()));
-        m_ctlShotTable->setItem(row, ShotEnergy, readOnly(Show(Quantity::Energy, energy, 1)));
-        m_ctlShotTable->setItem(row, ShotMomentum, readOnly(Show(Quantity::Momentum, momentum, 3)));
-        m_ctlShotTable->setItem(row, ShotPowerFactor,
-                                readOnly(power ? QString::number(*power, 'f', 1) : QString()));
-        auto *ladder = editable(entry.notes.ladderValue ? QString::number(*entry.notes.ladderValue)
-                                                        : QString());
+        m_ctlShotTable->PutItem(row, ShotEnergy, figureCell(Show(Quantity::Energy, energy, 1)));
+        m_ctlShotTable->PutItem(row, ShotMomentum,
+                                figureCell(Show(Quantity::Momentum, momentum, 3)));
+        m_ctlShotTable->PutItem(row, ShotPowerFactor,
+                                figureCell(power ? QString::number(*power, 'f', 1) : QString()));
+        auto *ladder =
+            editable(entry.notes.ladderValue ? analysisview::shortestText(*entry.notes.ladderValue)
+                                             : QString());
         ladder->setToolTip(QStringLiteral("Type the value the string was shot with, for the "
                                           "ladder"));
-        m_ctlShotTable->setItem(row, ShotLadder, ladder);
+        m_ctlShotTable->PutItem(row, ShotLadder, ladder);
         auto *notes = textCell(entry.notes.notes, QStringLiteral("Type notes on the string"));
         if (!entry.notes.notes.isEmpty())
             notes->setToolTip(entry.notes.notes);
-        m_ctlShotTable->setItem(row, ShotNotes, notes);
+        m_ctlShotTable->PutItem(row, ShotNotes, notes);
     }
 }
 
@@ -821,24 +821,25 @@ void CAnalysisWnd::FillBowTable()
             arrowEnergy = analysis::kineticEnergyFtLb(entry.grains, *entry.fps);
             efficiency = analysis::dynamicEfficiency(*arrowEnergy, b.storedEnergyFtLb);
         }
-        m_ctlBowTable->setItem(row, BowChart, chartBox(entry.charted, seriesColour(row)));
-        auto *file = readOnly(entry.name);
+        m_ctlBowTable->PutItem(row, BowChart, chartBox(entry.charted, seriesColour(row)));
+        auto *file = figureCell(entry.name);
         file->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file->setToolTip(QDir::toNativeSeparators(entry.file));
-        m_ctlBowTable->setItem(row, BowFile, file);
-        m_ctlBowTable->setItem(row, BowSamples, readOnly(QString::number(b.samples)));
-        m_ctlBowTable->setItem(row, BowPeak, readOnly(Show(Quantity::Force, b.peakLb, 2)));
-        m_ctlBowTable->setItem(row, BowPeakAt, readOnly(Show(Quantity::Length, b.peakIn, 1)));
-        m_ctlBowTable->setItem(row, BowFullDraw, readOnly(Show(Quantity::Length, b.fullDrawIn, 1)));
-        m_ctlBowTable->setItem(row, BowHolding, readOnly(Show(Quantity::Force, b.holdingLb, 2)));
-        m_ctlBowTable->setItem(
+        m_ctlBowTable->PutItem(row, BowFile, file);
+        m_ctlBowTable->PutItem(row, BowSamples, figureCell(QString::number(b.samples)));
+        m_ctlBowTable->PutItem(row, BowPeak, figureCell(Show(Quantity::Force, b.peakLb, 2)));
+        m_ctlBowTable->PutItem(row, BowPeakAt, figureCell(Show(Quantity::Length, b.peakIn, 1)));
+        m_ctlBowTable->PutItem(row, BowFullDraw,
+                               figureCell(Show(Quantity::Length, b.fullDrawIn, 1)));
+        m_ctlBowTable->PutItem(row, BowHolding, figureCell(Show(Quantity::Force, b.holdingLb, 2)));
+        m_ctlBowTable->PutItem(
             row, BowLetoff,
-            readOnly(b.letoffPct ? QString::number(*b.letoffPct, 'f', 1) : QString()));
-        m_ctlBowTable->setItem(row, BowStored,
-                               readOnly(Show(Quantity::Energy, b.storedEnergyFtLb, 2)));
-        m_ctlBowTable->setItem(row, BowStoredPerPeak,
-                               readOnly(Show(Quantity::EnergyPerForce, b.sePerLb, 3)));
-        m_ctlBowTable->setItem(row, BowGrains,
+            figureCell(b.letoffPct ? QString::number(*b.letoffPct, 'f', 1) : QString()));
+        m_ctlBowTable->PutItem(row, BowStored,
+                               figureCell(Show(Quantity::Energy, b.storedEnergyFtLb, 2)));
+        m_ctlBowTable->PutItem(row, BowStoredPerPeak,
+                               figureCell(Show(Quantity::EnergyPerForce, b.sePerLb, 3)));
+        m_ctlBowTable->PutItem(row, BowGrains,
                                editable(entry.grains > 0.0
                                             ? Show(Quantity::Mass, entry.grains, metric ? 2 : 1)
                                             : QString()));
@@ -846,10 +847,10 @@ void CAnalysisWnd::FillBowTable()
         speed->setToolTip(entry.fpsSource.isEmpty()
                               ? QStringLiteral("Type the arrow's speed")
                               : QStringLiteral("The mean of %1").arg(entry.fpsSource));
-        m_ctlBowTable->setItem(row, BowSpeed, speed);
-        m_ctlBowTable->setItem(row, BowArrowEnergy,
-                               readOnly(Show(Quantity::Energy, arrowEnergy, 2)));
-        m_ctlBowTable->setItem(row, BowEfficiency, efficiencyItem(efficiency));
+        m_ctlBowTable->PutItem(row, BowSpeed, speed);
+        m_ctlBowTable->PutItem(row, BowArrowEnergy,
+                               figureCell(Show(Quantity::Energy, arrowEnergy, 2)));
+        m_ctlBowTable->PutItem(row, BowEfficiency, efficiencyItem(efficiency));
     }
     FillBowDesignColumns();
 }
@@ -892,7 +893,8 @@ void CAnalysisWnd::OnShotItemChanged(QTableWidgetItem *item)
     if (item->column() == ShotChart) {
         entry.charted = item->checkState() == Qt::Checked;
     } else if (item->column() == ShotGrains) {
-        const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
+        const CNumberCellDelegate::Typed typed =
+            CNumberCellDelegate::Parse(item->text(), Quantity::Mass, m_units);
         if (!typed.isTaken())
             TellNotTaken(typed.problem);
         else
@@ -911,7 +913,7 @@ void CAnalysisWnd::OnShotItemChanged(QTableWidgetItem *item)
     } else {
         return;
     }
-    // Refilled later: the table must not be rebuilt under the item's editor.
+    // Refilled once the edit is done: the item that changed is still being set.
     QMetaObject::invokeMethod(this, &CAnalysisWnd::Refresh, Qt::QueuedConnection);
 }
 
@@ -923,7 +925,8 @@ void CAnalysisWnd::TakeTypedNotes(int row, int column, const QString &text)
         // The label shown unchanged is no label of the user's.
         SetLabel(row, text == DefaultLabel(m_shots[row]) ? QString() : text);
     } else if (column == ShotLadder) {
-        const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(text);
+        const CNumberCellDelegate::Typed typed =
+            CNumberCellDelegate::Parse(text, std::nullopt, m_units);
         if (typed.isTaken()) {
             SetLadderValue(row, typed.value);
         } else {
@@ -940,7 +943,8 @@ void CAnalysisWnd::OnBowItemChanged(QTableWidgetItem *item)
     if (m_bFilling || item->row() >= m_bows.size())
         return;
     BowEntry &entry = m_bows[item->row()];
-    const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(item->text());
+    const CNumberCellDelegate::Typed typed = CNumberCellDelegate::Parse(
+        item->text(), item->column() == BowSpeed ? Quantity::Velocity : Quantity::Mass, m_units);
     if (item->column() != BowChart && !typed.isTaken()) {
         TellNotTaken(typed.problem);
     } else if (item->column() == BowChart) {
@@ -1009,9 +1013,16 @@ void CAnalysisWnd::DrawShotChart()
         hideFromLegend(chart, meanLine);
 
         auto *shots = new QLineSeries;
+        // The legend names a labelled string by its label, short enough to
+        // show whole beside the chart; where it is from in the tool tip.
+        const QString meanText = QStringLiteral("mean %1 %2")
+                                     .arg(QString::number(mean, 'f', 1), Unit(Quantity::Velocity));
         shots->setName(
-            QStringLiteral("%1: mean %2 %3")
-                .arg(StringName(row), QString::number(mean, 'f', 1), Unit(Quantity::Velocity)));
+            QStringLiteral("%1: %2, %3")
+                .arg(row + 1)
+                .arg(entry.notes.label.isEmpty() ? StringName(row) : entry.notes.label, meanText));
+        analysisview::setLegendToolTip(shots,
+                                       QStringLiteral("%1, %2").arg(ChartName(row), meanText));
         for (int i = 0; i < n; ++i) {
             const double v = shown(entry.string.velocities[i]);
             shots->append(i + 1, v);
@@ -1039,52 +1050,57 @@ void CAnalysisWnd::DrawShotChart()
         niceRange(y, low, high);
     else
         y->setRange(0, 1);
-    placeLegend(chart);
+    m_ctlShotChartArea->UpdateLegend();
+    fitLabels(chart);
+}
+
+QString CAnalysisWnd::ChartName(int row) const
+{
+    return QStringLiteral("%1: %2").arg(row + 1).arg(StringName(row));
 }
 
 bool CAnalysisWnd::ExportTable(View view, const QString &path) const
 {
-    const QTableWidget *table = Table(view);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    QStringList fields;
     // Every column but the chart tick.
     const int first = view == LadderView ? 0 : 1;
-    for (int column = first; column < table->columnCount(); ++column)
-        fields.append(csvField(table->horizontalHeaderItem(column)->text()));
-    out << fields.join(QLatin1Char(',')) << "\r\n";
-    for (int row = 0; row < table->rowCount(); ++row) {
-        fields.clear();
-        for (int column = first; column < table->columnCount(); ++column) {
-            const QTableWidgetItem *item = table->item(row, column);
-            fields.append(csvField(item ? item->text() : QString()));
-        }
-        out << fields.join(QLatin1Char(',')) << "\r\n";
-    }
-    out.flush();
-    return file.error() == QFileDevice::NoError;
+    return platform::writeFileAtomically(path, analysisview::tableCsv(*Table(view), first))
+        .isEmpty();
 }
 
 bool CAnalysisWnd::SaveChart(View view, const QString &path) const
 {
-    QChartView *chartView = ChartView(view);
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QSize size = chartView->size().expandedTo(QSize(640, 400));
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chartView->chart()->title());
+    // The chart as the screen shows it (an SVG at least 640 x 400), with
+    // every entry of its legend beside it.
+    const CChartArea *area = ChartArea(view);
+    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    QSize chartSize = ChartView(view)->size();
+    if (svg)
+        chartSize = chartSize.expandedTo(QSize(640, 400));
+    const QSize size = area->PictureSize(chartSize);
+    platform::AtomicFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(ChartView(view)->chart()->title());
         QPainter painter;
-        if (!painter.begin(&svg))
+        if (!painter.begin(&generator))
             return false;
-        chartView->render(&painter, QRectF(QPointF(0, 0), size));
+        area->Paint(painter, chartSize);
         painter.end();
-        return QFileInfo(path).size() > 0;
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        area->Paint(painter, chartSize);
+        painter.end();
+        if (!image.save(&file, "PNG"))
+            return false;
     }
-    return chartView->grab().save(path, "PNG");
+    return file.commit();
 }
 
 void CAnalysisWnd::OnOpen()

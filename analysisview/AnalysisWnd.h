@@ -33,7 +33,10 @@
 #include <functional>
 #include <optional>
 
+class CAlignedCharts;
 class CChartArea;
+class CFigureTable;
+class CNumberCellDelegate;
 class CCompareDialog;
 class CLadderPage;
 class QMenu;
@@ -178,7 +181,13 @@ private:
     void CreateControls();
     void FitToScreen();
     void SetUpRowRemoval(View view);
-    void SetUpNumberCells(QTableWidget *table, const QList<int> &columns);
+    // A column of numbers of a kind (none: any finite number), checked as
+    // typed in the units shown.
+    void SetUpNumberCells(QTableWidget *table, int column,
+                          std::optional<analysis::Quantity> quantity);
+    // What is wrong with a number being typed, and one not taken, in the
+    // status bar.
+    void TellTypedNumbers(const CNumberCellDelegate *cells);
     bool IsOpen(const QString &path, const analysis::ShotString &string) const;
     bool IsOpen(const QString &path, const analysis::BfmCurve &curve) const;
     importers::ImportedFile ReadFile(const QString &path, QString &contentKey);
@@ -186,6 +195,8 @@ private:
     void Tell(const QString &text);
     // A typed weight or speed that is no usable number.
     void TellNotTaken(const QString &problem);
+    // What is wrong with the number being typed, while it is; none: nothing.
+    void ShowTypingProblem(const QString &problem);
     // After a save: the file in the status bar, or a box why it was not written.
     void TellWritten(const QString &path, bool written);
     void AddShotStrings(const QString &path, const QString &name,
@@ -196,8 +207,12 @@ private:
     void AddShotActions(QMenu *menu, int row);
     void OnShotChartMenu(const QPoint &at);
     void OnSaveReport();
-    // How the chart, the ladder and the comparison name a string.
+    // How the comparison and messages name a string.
     QString StringName(int row) const;
+    // How the chart's legend and the ladder name a string: its number in
+    // the table first, so that strings of one label are told apart whole
+    // ("3: H4350 (loads.csv string 3)").
+    QString ChartName(int row) const;
     // The user's label, else the device's, else the string's number.
     static QString StringLabel(const ShotEntry &entry);
     // The device's label, else the string's number.
@@ -246,8 +261,8 @@ private:
     QTabWidget *m_ctlViews = nullptr;
     QComboBox *m_ctlUnits = nullptr;
     QComboBox *m_ctlSpeedSource = nullptr;
-    QTableWidget *m_ctlShotTable = nullptr;
-    QTableWidget *m_ctlBowTable = nullptr;
+    CFigureTable *m_ctlShotTable = nullptr;
+    CFigureTable *m_ctlBowTable = nullptr;
     QChartView *m_ctlShotChart = nullptr;
     QChartView *m_ctlBowChart = nullptr;
     CChartArea *m_ctlShotChartArea = nullptr;
@@ -261,6 +276,7 @@ private:
     QPushButton *m_ctlSaveChart = nullptr;
     QPushButton *m_ctlRemove = nullptr;
     QChartView *m_ctlStiffnessChart = nullptr;
+    CAlignedCharts *m_bowChartsAligned = nullptr;
     CArrowFitPanel *m_ctlFitPanel = nullptr;
     QComboBox *m_ctlBowAxis = nullptr;
     QCheckBox *m_ctlBowNormalised = nullptr;

@@ -3,6 +3,7 @@
 
 #include "analysisview/AnalysisWnd.h"
 #include "analysisview/CompareDialog.h"
+#include "analysisview/FigureTable.h"
 
 #include <QPushButton>
 #include <QTableWidget>

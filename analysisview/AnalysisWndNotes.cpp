@@ -304,7 +304,7 @@ void CAnalysisWnd::FillLadder()
                        analysis::keptShots(analysisview::shownVelocities(entry.source, m_units),
                                            entry.figures.excluded),
                        int(names.size())});
-        names.append(StringName(row));
+        names.append(ChartName(row));
     }
     m_ctlLadder->SetLadder(inputs, names, m_ladderAxis, Unit(analysis::Quantity::Velocity),
                            VelocityDecimals());

@@ -3,6 +3,9 @@
 #include "analysis/BowAnalysis.h"
 #include "analysis/BowEfficiency.h"
 #include "analysis/ShotStatistics.h"
+#include "analysisview/FigureTable.h"
+#include "analysisview/NumberCellDelegate.h"
+#include "analysisview/TableCells.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -23,10 +26,9 @@ enum FitColumn { FitGrains, FitSpeed, FitSource, FitEnergy, FitEfficiency, FitCo
 
 QTableWidgetItem *cellOf(const QString &text, bool editable)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                   (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QTableWidgetItem *item = analysisview::figureCell(text);
+    if (editable)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
 }
 
@@ -42,12 +44,14 @@ CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
     title->setWordWrap(true); // the panel fits a small screen
     layout->addWidget(title);
 
-    m_ctlArrows = new QTableWidget(0, FitColumns, this);
+    m_ctlArrows = new CFigureTable(0, FitColumns, this);
     m_ctlArrows->setObjectName(QStringLiteral("fitArrows"));
     m_ctlArrows->verticalHeader()->setVisible(false);
     m_ctlArrows->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ctlArrows->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ctlArrows->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_ctlArrows->setItemDelegateForColumn(FitGrains, NumberCells(Quantity::Mass));
+    m_ctlArrows->setItemDelegateForColumn(FitSpeed, NumberCells(Quantity::Velocity));
     connect(m_ctlArrows, &QTableWidget::itemChanged, this, &CArrowFitPanel::OnItemChanged);
     layout->addWidget(m_ctlArrows);
 
@@ -76,12 +80,7 @@ CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
     m_ctlPredict = new QLineEdit(this);
     m_ctlPredict->setObjectName(QStringLiteral("predictGrains"));
     predictLabel->setBuddy(m_ctlPredict);
-    connect(m_ctlPredict, &QLineEdit::editingFinished, this, [this] {
-        const double typed = m_ctlPredict->text().toDouble();
-        SetPredictGrains(typed > 0.0
-                             ? std::optional(analysis::toUnitUnits(Quantity::Mass, typed, m_units))
-                             : std::nullopt);
-    });
+    connect(m_ctlPredict, &QLineEdit::editingFinished, this, &CArrowFitPanel::OnPredictTyped);
     predict->addWidget(predictLabel);
     predict->addWidget(m_ctlPredict);
     m_ctlPredictUnit = new QLabel(this);
@@ -94,6 +93,20 @@ CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
     m_ctlResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_ctlResult);
     ShowArrows({}, 0.0, m_units);
+}
+
+CNumberCellDelegate *CArrowFitPanel::NumberCells(Quantity quantity)
+{
+    auto *cells = new CNumberCellDelegate(
+        quantity, [this] { return m_units; }, this);
+    connect(cells, &CNumberCellDelegate::problemChanged, this, &CArrowFitPanel::problemChanged);
+    connect(cells, &CNumberCellDelegate::refused, this, &CArrowFitPanel::refused);
+    return cells;
+}
+
+QTableWidget *CArrowFitPanel::Table() const
+{
+    return m_ctlArrows;
 }
 
 QList<analysis::ArrowShot> CArrowFitPanel::Shots(const QList<Arrow> &arrows)
@@ -125,6 +138,7 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
     m_units = units;
     const int decimals = units == analysis::UnitSystem::Metric ? 2 : 1;
     m_bFilling = true;
+    m_ctlArrows->BeginFill();
     m_ctlArrows->setHorizontalHeaderLabels(
         {QStringLiteral("Arrow (%1)").arg(analysis::unitName(Quantity::Mass, units)),
          QStringLiteral("Speed (%1)").arg(analysis::unitName(Quantity::Velocity, units)),
@@ -140,17 +154,17 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
             energy = analysis::kineticEnergyFtLb(arrow.grains, *arrow.fps);
             efficiency = analysis::dynamicEfficiency(*energy, storedEnergyFtLb);
         }
-        m_ctlArrows->setItem(
+        m_ctlArrows->PutItem(
             row, FitGrains,
             cellOf(arrow.grains > 0.0 ? Shown(Quantity::Mass, arrow.grains, decimals) : QString(),
                    true));
-        m_ctlArrows->setItem(row, FitSpeed,
+        m_ctlArrows->PutItem(row, FitSpeed,
                              cellOf(Shown(Quantity::Velocity, arrow.fps, decimals), true));
         auto *source =
             cellOf(arrow.source.isEmpty() ? QStringLiteral("typed") : arrow.source, false);
         source->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_ctlArrows->setItem(row, FitSource, source);
-        m_ctlArrows->setItem(row, FitEnergy, cellOf(Shown(Quantity::Energy, energy, 2), false));
+        m_ctlArrows->PutItem(row, FitSource, source);
+        m_ctlArrows->PutItem(row, FitEnergy, cellOf(Shown(Quantity::Energy, energy, 2), false));
         // An arrow cannot carry more than the bow stored: said, not shown.
         auto *efficiencyCell = cellOf(efficiency.isImpossible() ? QStringLiteral("not possible")
                                       : efficiency.pct ? QString::number(*efficiency.pct, 'f', 1)
@@ -161,8 +175,9 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
                                        efficiency.impossible);
             efficiencyCell->setForeground(QColor(0xc0, 0x00, 0x00));
         }
-        m_ctlArrows->setItem(row, FitEfficiency, efficiencyCell);
+        m_ctlArrows->PutItem(row, FitEfficiency, efficiencyCell);
     }
+    m_ctlArrows->EndFill();
     m_ctlPredict->setText(Shown(Quantity::Mass, m_predictGrains, decimals));
     m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));
     m_bFilling = false;
@@ -240,22 +255,45 @@ void CArrowFitPanel::RemoveSelected()
 
 void CArrowFitPanel::OnItemChanged(QTableWidgetItem *item)
 {
-    if (m_bFilling || item->row() >= m_arrows.size())
+    if (m_bFilling || item->row() >= m_arrows.size() ||
+        (item->column() != FitGrains && item->column() != FitSpeed))
         return;
-    QList<Arrow> arrows = m_arrows;
-    Arrow &arrow = arrows[item->row()];
-    const double typed = item->text().toDouble();
-    if (item->column() == FitGrains) {
-        arrow.grains = typed > 0.0 ? analysis::toUnitUnits(Quantity::Mass, typed, m_units) : 0.0;
-    } else if (item->column() == FitSpeed) {
-        arrow.fps = typed > 0.0
-                        ? std::optional(analysis::toUnitUnits(Quantity::Velocity, typed, m_units))
-                        : std::nullopt;
-        arrow.source.clear();
-    } else {
+    const Quantity quantity = item->column() == FitGrains ? Quantity::Mass : Quantity::Velocity;
+    const CNumberCellDelegate::Typed typed =
+        CNumberCellDelegate::Parse(item->text(), quantity, m_units);
+    if (!typed.isTaken()) {
+        emit refused(typed.problem);
+        // Shown again once the edit is done: the cell keeps its value.
+        QMetaObject::invokeMethod(
+            this, [this] { ShowArrows(m_arrows, m_storedEnergyFtLb, m_units); },
+            Qt::QueuedConnection);
         return;
     }
-    // Refilled later: the table must not be rebuilt under the item's editor.
-    QMetaObject::invokeMethod(
-        this, [this, arrows] { emit arrowsChanged(arrows); }, Qt::QueuedConnection);
+    // Kept at once, for the bow shown now: the next edit, made before the
+    // window has drawn this one, builds on it.
+    Arrow &arrow = m_arrows[item->row()];
+    const std::optional<double> value =
+        typed.value ? std::optional(analysis::toUnitUnits(quantity, *typed.value, m_units))
+                    : std::nullopt;
+    if (quantity == Quantity::Mass) {
+        arrow.grains = value.value_or(0.0);
+    } else {
+        arrow.fps = value;
+        arrow.source.clear();
+    }
+    emit arrowEdited(item->row(), arrow);
+}
+
+void CArrowFitPanel::OnPredictTyped()
+{
+    const CNumberCellDelegate::Typed typed =
+        CNumberCellDelegate::Parse(m_ctlPredict->text(), Quantity::Mass, m_units);
+    if (!typed.isTaken()) {
+        emit refused(typed.problem);
+        SetPredictGrains(m_predictGrains); // the weight asked before shows again
+        return;
+    }
+    SetPredictGrains(
+        typed.value ? std::optional(analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units))
+                    : std::nullopt);
 }

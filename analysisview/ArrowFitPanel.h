@@ -4,7 +4,9 @@
 // of different weights shot from the selected bow, each speed typed or taken
 // from the mean of a string opened beside the curve. It shows each arrow's
 // energy and dynamic efficiency, the virtual mass fitted to them and the
-// speed it predicts for an arrow of the weight asked.
+// speed it predicts for an arrow of the weight asked. Weights and speeds are
+// typed as in the window's other tables: a text that is no weight or speed
+// in its range is refused, and the value there stays.
 
 #include "analysis/Units.h"
 #include "analysis/VirtualMass.h"
@@ -13,6 +15,8 @@
 #include <QWidget>
 #include <optional>
 
+class CFigureTable;
+class CNumberCellDelegate;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,17 +48,28 @@ public:
     void SetPredictGrains(std::optional<double> grains);
     std::optional<double> PredictGrains() const { return m_predictGrains; }
     QString ResultText() const;
-    QTableWidget *Table() const { return m_ctlArrows; }
+    QTableWidget *Table() const;
+    QLineEdit *PredictEdit() const { return m_ctlPredict; }
 
     // The arrows with both a weight and a speed, and their fit.
     static QList<analysis::ArrowShot> Shots(const QList<Arrow> &arrows);
     static analysis::VirtualMassResult Fit(const QList<Arrow> &arrows);
 
 signals:
+    // An arrow added or removed.
     void arrowsChanged(const QList<CArrowFitPanel::Arrow> &arrows);
+    // A weight or speed typed for the arrow of that row; told while the
+    // edit is made, the window draws it afterwards.
+    void arrowEdited(int row, const CArrowFitPanel::Arrow &arrow);
+    // What is wrong with a weight or speed being typed; empty once it reads.
+    void problemChanged(const QString &problem);
+    // A weight or speed not taken, and why; the value there stayed.
+    void refused(const QString &problem);
 
 private:
     void OnItemChanged(QTableWidgetItem *item);
+    void OnPredictTyped();
+    CNumberCellDelegate *NumberCells(analysis::Quantity quantity);
     void AddArrow(const Arrow &arrow);
     void RemoveSelected();
     void ShowResult();
@@ -65,7 +80,7 @@ private:
     double m_storedEnergyFtLb = 0.0;
     analysis::UnitSystem m_units = analysis::UnitSystem::Unit;
     std::optional<double> m_predictGrains;
-    QTableWidget *m_ctlArrows = nullptr;
+    CFigureTable *m_ctlArrows = nullptr;
     QComboBox *m_ctlMeans = nullptr;
     QLineEdit *m_ctlPredict = nullptr;
     QLabel *m_ctlPredictUnit = nullptr;

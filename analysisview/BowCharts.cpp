@@ -152,7 +152,7 @@ void markPeakAndHolding(QChart *chart, const BowChartCurve &c, const Placement &
 QString curveLabel(const BowChartCurve &c, const BowChartOptions &options)
 {
     const analysis::BowFigures &b = *c.figures;
-    QString label = QStringLiteral("%1: %2 %3 stored")
+    QString label = QStringLiteral("%1, %2 %3 stored")
                         .arg(c.name,
                              QString::number(analysis::convert(Quantity::Energy, b.storedEnergyFtLb,
                                                                options.units),
@@ -169,8 +169,7 @@ void drawBowForceChart(QChart *chart, const QList<BowChartCurve> &curves,
                        const BowChartOptions &options)
 {
     chart->removeAllSeries();
-    chart->setTitle(
-        QStringLiteral("Draw force curve: stored energy shaded, the loop to the let-down hatched"));
+    chart->setTitle(QStringLiteral("Draw force: stored energy shaded, let-down loop hatched"));
     QValueAxis *x = axisOf(chart, Qt::Horizontal);
     x->setTitleText(distanceTitle(options));
     QValueAxis *y = axisOf(chart, Qt::Vertical);
@@ -196,10 +195,6 @@ void drawBowForceChart(QChart *chart, const QList<BowChartCurve> &curves,
         y->setRange(0, 1);
     else
         niceRange(y, bottom, top * 1.1);
-    // One entry a line at the right, so that the names of several bows are
-    // not cut to their first words.
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setShowToolTips(true);
 }
 
 void drawBowStiffnessChart(QChart *chart, const QList<BowChartCurve> &curves,

@@ -5,8 +5,12 @@
 #include "analysisview/AnalysisWnd.h"
 
 #include "analysis/BowDesign.h"
+#include "analysisview/AlignedCharts.h"
 #include "analysisview/ChartArea.h"
+#include "analysisview/ChartLegend.h"
 #include "analysisview/ChartParts.h"
+#include "analysisview/FigureTable.h"
+#include "analysisview/TableCells.h"
 
 #include <QChart>
 #include <QChartView>
@@ -28,19 +32,6 @@ namespace
 {
 
 enum BowDesignColumn { Storage, Hysteresis, LetdownTo, VirtualMass, BowDesignColumns };
-
-QTableWidgetItem *figure(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-QString fixed(std::optional<double> value, int decimals)
-{
-    return value ? QString::number(*value, 'f', decimals) : QString();
-}
 
 } // namespace
 
@@ -86,20 +77,40 @@ QWidget *CAnalysisWnd::CreateBowChartArea()
         QStringLiteral("No bow force curves yet. Open a bow force CSV file that a download wrote "
                        "with \"Open...\", or choose a download in History and press "
                        "\"Open\"."),
-        stack);
+        stack, new CChartLegend, Qt::Vertical);
     stack->addWidget(m_ctlBowChartArea);
     m_ctlStiffnessChart = new QChartView(new QChart, stack);
     m_ctlStiffnessChart->setObjectName(QStringLiteral("stiffnessChart"));
     m_ctlStiffnessChart->setRenderHint(QPainter::Antialiasing);
-    m_ctlStiffnessChart->setMinimumHeight(120);
+    // High enough for the title, two labels and the axes' titles whole;
+    // below that the page scrolls.
+    const int line = fontMetrics().height();
+    m_ctlBowChart->setMinimumHeight(16 * line);
+    m_ctlStiffnessChart->setMinimumHeight(11 * line);
+    stack->setCollapsible(0, false);
+    stack->setCollapsible(1, false);
     stack->setSizes({420, 220});
     layout->addWidget(stack);
+    for (QChartView *view : {m_ctlBowChart, m_ctlStiffnessChart})
+        analysisview::keepLabelsWhole(view->chart());
+    m_bowChartsAligned = new CAlignedCharts({m_ctlBowChart, m_ctlStiffnessChart}, this);
 
     m_ctlFitPanel = new CArrowFitPanel(area);
     connect(m_ctlFitPanel, &CArrowFitPanel::arrowsChanged, this,
             [this](const QList<CArrowFitPanel::Arrow> &arrows) {
                 SetFitArrows(SelectedBow(), arrows);
             });
+    connect(m_ctlFitPanel, &CArrowFitPanel::arrowEdited, this,
+            [this](int row, const CArrowFitPanel::Arrow &arrow) {
+                const int bow = SelectedBow();
+                if (bow < 0 || row < 0 || row >= m_bows[bow].fitArrows.size())
+                    return;
+                m_bows[bow].fitArrows[row] = arrow;
+                // Drawn once the edit is done.
+                QMetaObject::invokeMethod(this, &CAnalysisWnd::Refresh, Qt::QueuedConnection);
+            });
+    connect(m_ctlFitPanel, &CArrowFitPanel::problemChanged, this, &CAnalysisWnd::ShowTypingProblem);
+    connect(m_ctlFitPanel, &CArrowFitPanel::refused, this, &CAnalysisWnd::TellNotTaken);
     connect(m_ctlBowTable, &QTableWidget::currentCellChanged, this, [this] {
         if (!m_bFilling)
             RefreshFitPanel();
@@ -163,10 +174,11 @@ void CAnalysisWnd::FillBowDesignColumns()
         const auto loop = analysis::hysteresis(entry.curve, entry.figures);
         const auto fit = CArrowFitPanel::Fit(entry.fitArrows).fit;
         const auto set = [&](int column, const QString &text) {
-            m_ctlBowTable->setItem(row, m_bowDesignColumn + column, figure(text));
+            m_ctlBowTable->PutItem(row, m_bowDesignColumn + column, analysisview::figureCell(text));
         };
-        set(Storage, fixed(analysis::storageFactor(entry.curve, entry.figures), 3));
-        set(Hysteresis, fixed(loop ? std::optional(loop->pct) : std::nullopt, 1));
+        set(Storage,
+            analysisview::fixedText(analysis::storageFactor(entry.curve, entry.figures), 3));
+        set(Hysteresis, analysisview::fixedText(loop ? std::optional(loop->pct) : std::nullopt, 1));
         set(LetdownTo,
             Show(Quantity::Length, loop ? std::optional(loop->letdownToIn) : std::nullopt, 1));
         set(VirtualMass,
@@ -196,10 +208,14 @@ void CAnalysisWnd::DrawBowChart()
     for (int row = 0; row < m_bows.size(); ++row) {
         const BowEntry &entry = m_bows[row];
         if (entry.charted)
-            curves.append(
-                {entry.name, &entry.curve, &entry.figures, analysisview::seriesColour(row)});
+            curves.append({QStringLiteral("%1: %2").arg(row + 1).arg(entry.name), &entry.curve,
+                           &entry.figures, analysisview::seriesColour(row)});
     }
     m_bowChart.units = m_units;
     analysisview::drawBowForceChart(m_ctlBowChart->chart(), curves, m_bowChart);
     analysisview::drawBowStiffnessChart(m_ctlStiffnessChart->chart(), curves, m_bowChart);
+    m_ctlBowChartArea->UpdateLegend();
+    for (QChartView *view : {m_ctlBowChart, m_ctlStiffnessChart})
+        analysisview::fitLabels(view->chart());
+    m_bowChartsAligned->AlignSoon(); // the labels may have changed
 }

@@ -2,6 +2,8 @@
 
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartParts.h"
+#include "analysisview/FigureTable.h"
+#include "analysisview/TableCells.h"
 
 #include <QChart>
 #include <QChartView>
@@ -22,6 +24,8 @@
 
 using analysisview::attach;
 using analysisview::axisOf;
+using analysisview::figureCell;
+using analysisview::fixedText;
 using analysisview::hideFromLegend;
 
 namespace
@@ -32,19 +36,6 @@ const QColor kSpreadColour(0x80, 0x80, 0x80);
 const QColor kFlatColour(0xf0, 0xb4, 0x00);
 
 enum RungColumn { RungValue, RungString, RungShots, RungMean, RungMeanCi, RungSd, RungStep };
-
-QTableWidgetItem *cellOf(const QString &text, Qt::Alignment alignment = Qt::AlignRight)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment | Qt::AlignVCenter);
-    return item;
-}
-
-QString fixed(std::optional<double> value, int decimals)
-{
-    return value ? QString::number(*value, 'f', decimals) : QString();
-}
 
 // One vertical stroke at x from low to high, kept out of the legend unless named.
 void stroke(QChart *chart, double x, double low, double high, const QPen &pen, const QString &name,
@@ -95,7 +86,7 @@ CLadderPage::CLadderPage(QWidget *parent) : QWidget(parent)
     m_ctlChart->setObjectName(QStringLiteral("ladderChart"));
     m_ctlChart->setRenderHint(QPainter::Antialiasing);
     m_ctlChartArea = new CChartArea(m_ctlChart, QString(), split);
-    m_ctlTable = new QTableWidget(0, RungStep + 1, split);
+    m_ctlTable = new CFigureTable(0, RungStep + 1, split);
     m_ctlTable->setObjectName(QStringLiteral("ladderTable"));
     m_ctlTable->verticalHeader()->setVisible(false);
     m_ctlTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -219,19 +210,16 @@ void CLadderPage::FillTable(const QStringList &names, const QString &valueTitle,
          QStringLiteral("SD (%1)").arg(velocityUnit),
          QStringLiteral("Step from the one before (%1)").arg(velocityUnit)});
     const QList<analysis::LadderRung> &rungs = m_ladder.rungs;
+    m_ctlTable->BeginFill();
     m_ctlTable->setRowCount(int(rungs.size()));
     for (int row = 0; row < rungs.size(); ++row) {
         const analysis::LadderRung &rung = rungs.at(row);
-        m_ctlTable->setItem(row, RungValue, cellOf(QString::number(rung.value)));
-        m_ctlTable->setItem(row, RungString, cellOf(names.value(rung.id), Qt::AlignLeft));
-        m_ctlTable->setItem(row, RungShots, cellOf(QString::number(rung.stats.n)));
-        m_ctlTable->setItem(row, RungMean, cellOf(fixed(rung.stats.mean, decimals)));
-        m_ctlTable->setItem(row, RungMeanCi,
-                            cellOf(rung.meanCi95 ? QStringLiteral("%1 – %2")
-                                                       .arg(rung.meanCi95->low, 0, 'f', decimals)
-                                                       .arg(rung.meanCi95->high, 0, 'f', decimals)
-                                                 : QString()));
-        m_ctlTable->setItem(row, RungSd, cellOf(fixed(rung.stats.sd, decimals)));
+        m_ctlTable->setItem(row, RungValue, figureCell(analysisview::shortestText(rung.value)));
+        m_ctlTable->setItem(row, RungString, figureCell(names.value(rung.id), Qt::AlignLeft));
+        m_ctlTable->setItem(row, RungShots, figureCell(QString::number(rung.stats.n)));
+        m_ctlTable->setItem(row, RungMean, figureCell(fixedText(rung.stats.mean, decimals)));
+        m_ctlTable->setItem(row, RungMeanCi, analysisview::intervalCell(rung.meanCi95, decimals));
+        m_ctlTable->setItem(row, RungSd, figureCell(fixedText(rung.stats.sd, decimals)));
         QString step;
         if (row > 0) {
             const analysis::LadderStep &before = m_ladder.steps.at(row - 1);
@@ -241,6 +229,7 @@ void CLadderPage::FillTable(const QStringList &names, const QString &valueTitle,
             if (before.flat)
                 step += QStringLiteral("  (no measurable change)");
         }
-        m_ctlTable->setItem(row, RungStep, cellOf(step, Qt::AlignLeft));
+        m_ctlTable->setItem(row, RungStep, figureCell(step, Qt::AlignLeft));
     }
+    m_ctlTable->EndFill();
 }

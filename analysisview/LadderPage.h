@@ -7,6 +7,7 @@
 // neighbours. What the values are (name and unit) is chosen here.
 
 #include "analysis/Ladder.h"
+#include "analysisview/FigureTable.h"
 #include "notebook/Notebook.h"
 
 #include <QStringList>
@@ -51,5 +52,5 @@ private:
     QLineEdit *m_ctlUnit = nullptr;
     QChartView *m_ctlChart = nullptr;
     CChartArea *m_ctlChartArea = nullptr;
-    QTableWidget *m_ctlTable = nullptr;
+    CFigureTable *m_ctlTable = nullptr;
 };

@@ -1,22 +1,31 @@
 #include "analysisview/NumberCellDelegate.h"
 
+#include "analysis/ValueRanges.h"
+
 #include <QLineEdit>
 #include <QPalette>
 
 #include <cmath>
 
-CNumberCellDelegate::Typed CNumberCellDelegate::Parse(const QString &text, const QLocale &locale)
+CNumberCellDelegate::Typed CNumberCellDelegate::Parse(const QString &text,
+                                                      std::optional<analysis::Quantity> quantity,
+                                                      analysis::UnitSystem units,
+                                                      const QLocale &locale)
 {
     const QString typed = text.trimmed();
     Typed result;
     if (typed.isEmpty())
         return result;
+    // The minus sign of typography, as a word processor or another
+    // keyboard writes it, is a minus.
+    QString plain = typed;
+    plain.replace(QChar(0x2212), QLatin1Char('-'));
     bool ok = false;
-    double value = locale.toDouble(typed, &ok);
+    double value = locale.toDouble(plain, &ok);
     // A decimal point or comma other than the locale's, as on another
     // machine's keyboard: "400.5" or "400,5" mean the same everywhere.
     if (!ok) {
-        QString other = typed;
+        QString other = plain;
         if (other.count(QLatin1Char(',')) == 1 && !other.contains(QLatin1Char('.')))
             other.replace(QLatin1Char(','), QLatin1Char('.'));
         value = QLocale::c().toDouble(other, &ok);
@@ -26,16 +35,25 @@ CNumberCellDelegate::Typed CNumberCellDelegate::Parse(const QString &text, const
         result.problem = QStringLiteral("%1 is not a number").arg(quoted);
     else if (!std::isfinite(value))
         result.problem = QStringLiteral("%1 is not a number that can be measured").arg(quoted);
-    else if (value <= 0.0)
-        result.problem = QStringLiteral("%1 is not above 0").arg(quoted);
-    else if (value > kLargest)
-        result.problem = QStringLiteral("%1 is too large").arg(quoted);
-    else
+    else if (quantity)
+        result.problem = analysis::outOfRangeReason(
+            *quantity, analysis::toUnitUnits(*quantity, value, units), units);
+    if (result.problem.isEmpty())
         result.value = value;
     return result;
 }
 
-CNumberCellDelegate::CNumberCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+CNumberCellDelegate::CNumberCellDelegate(std::optional<analysis::Quantity> quantity,
+                                         std::function<analysis::UnitSystem()> units,
+                                         QObject *parent)
+    : QStyledItemDelegate(parent), m_quantity(quantity), m_units(std::move(units))
+{
+}
+
+CNumberCellDelegate::Typed CNumberCellDelegate::Read(const QString &text) const
+{
+    return Parse(text, m_quantity, m_units());
+}
 
 QWidget *CNumberCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                            const QModelIndex &index) const
@@ -46,7 +64,7 @@ QWidget *CNumberCellDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         return editor;
     const QPalette normal = line->palette();
     connect(line, &QLineEdit::textEdited, line, [this, line, normal](const QString &text) {
-        const Typed typed = Parse(text);
+        const Typed typed = Read(text);
         // A tinted field and the reason: visible where the user looks.
         QPalette palette = normal;
         if (!typed.isTaken())
@@ -62,7 +80,7 @@ void CNumberCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
                                        const QModelIndex &index) const
 {
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        const Typed typed = Parse(line->text());
+        const Typed typed = Read(line->text());
         if (!typed.isTaken()) {
             emit refused(typed.problem);
             return;

@@ -282,15 +282,26 @@ void CMainDlg::CreateControls()
 
     setFixedSize(units.toPixelsX(431), units.toPixelsY(337));
 
-    // The offer to analyse a completed download sits in the free strip under
-    // the title; it is no tab stop and never takes the focus.
+    // The analysis window's own button sits in the free strip under the
+    // title, at its right end, the last tab stop; the controls above keep
+    // their places and order.
+    m_ctlAnalysis = new QPushButton(QStringLiteral("&Analysis..."), this);
+    m_ctlAnalysis->setObjectName(QStringLiteral("analysis"));
+    m_ctlAnalysis->setToolTip(QStringLiteral("Opens the analysis window: the figures and charts "
+                                             "of downloaded and other chronographs' files"));
+    m_ctlAnalysis->setGeometry(units.toPixels(364, 11, 60, 14));
+    setTabOrder(GetDlgItem(kTabOrder[std::size(kTabOrder) - 1]), m_ctlAnalysis);
+    connect(m_ctlAnalysis, &QPushButton::clicked, this, [this] { OnAnalyze(m_strAnalyzePath); });
+
+    // The offer to analyse a completed download sits beside it; it is no
+    // tab stop and never takes the focus.
     m_ctlAnalyzeOffer =
         new QLabel(QStringLiteral("<a href=\"analyze\">Analyze this download...</a>"), this);
     m_ctlAnalyzeOffer->setObjectName(QStringLiteral("analyzeOffer"));
     m_ctlAnalyzeOffer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ctlAnalyzeOffer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_ctlAnalyzeOffer->setFocusPolicy(Qt::NoFocus);
-    m_ctlAnalyzeOffer->setGeometry(units.toPixels(274, 13, 150, 10));
+    m_ctlAnalyzeOffer->setGeometry(units.toPixels(210, 13, 150, 10));
     m_ctlAnalyzeOffer->hide();
     connect(m_ctlAnalyzeOffer, &QLabel::linkActivated, this,
             [this] { OnAnalyze(m_strAnalyzePath); });
@@ -442,6 +453,8 @@ CAnalysisWnd *CMainDlg::OnAnalyze(const QString &csvPath)
     }
     if (!csvPath.isEmpty())
         m_pAnalysisWnd->OpenFile(csvPath);
+    // Asked for while minimised, it comes back as it was (maximised stays so).
+    m_pAnalysisWnd->setWindowState(m_pAnalysisWnd->windowState() & ~Qt::WindowMinimized);
     m_pAnalysisWnd->show();
     m_pAnalysisWnd->raise();
     m_pAnalysisWnd->activateWindow();

@@ -113,8 +113,11 @@ public:
     bool OpenCsvInExcel(QString path);
 
     // The analysis window (one, made on first use), with a CSV file opened
-    // in it when one is given. After a completed download the window offers
-    // it through a link that takes no focus.
+    // in it when one is given, brought forward (out of the task bar when
+    // minimised). The "Analysis..." button under the title opens it, as the
+    // context menu's "Analyze..." does; after a completed download the
+    // window also offers it through a link beside that button that takes no
+    // focus.
     CAnalysisWnd *OnAnalyze(const QString &csvPath = QString());
     void UpdateAnalyzeOffer();
 
@@ -185,6 +188,7 @@ private:
     bool m_bDownloading = false;
     QPointer<QWidget> m_pFocusBeforeDownload; // the focus goes back there after a download
     bool m_bInCommand = false;
+    QPushButton *m_ctlAnalysis = nullptr; // opens the analysis window
     QLabel *m_ctlAnalyzeOffer = nullptr;
     QString m_strAnalyzePath; // the CSV file of the completed download it offers
     QPointer<CAnalysisWnd> m_pAnalysisWnd;

@@ -9,7 +9,9 @@
 #include "analysis/BowDesign.h"
 #include "analysisview/AnalysisWnd.h"
 #include "analysisview/ChartArea.h"
+#include "analysisview/ChartLegend.h"
 #include "archive/DownloadArchive.h"
+#include "importers/TextInput.h"
 #include "platform/Interruption.h"
 #include "support/ArchiveRecords.h"
 #include "support/DownloadRig.h"
@@ -20,6 +22,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -30,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -127,17 +131,54 @@ enum {
 // Bow columns the window tests type into.
 enum { BowArrow = 10 };
 
+// The number cells the window tests type into, in every table.
+enum NumberPlace { ShotProjectile, BowArrowWeight, BowArrowSpeed, FitArrowWeight, FitArrowSpeed };
+
 QString status(const CAnalysisWnd &window)
 {
     return window.statusBar()->currentMessage();
 }
 
-// Types into a number cell as the user would and presses Enter.
-void typeInto(CAnalysisWnd &window, CAnalysisWnd::View view, int row, int column,
-              const QString &text, QString *whileTyping)
+// Enough strings that a legend of one entry a line outgrows any chart.
+constexpr int kManyStrings = 35;
+
+// The texts of a chart that Qt Charts cut to fit ("..."), or that lie
+// outside the view: its title, the axis titles and labels, the legend's
+// entries, the marks' labels.
+QStringList cutTexts(QChartView *view)
 {
-    testsupport::typeIntoCell(window.Table(view), row, column, text,
-                              [&] { *whileTyping = status(window); });
+    QStringList cut;
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    for (QGraphicsItem *item : view->scene()->items()) {
+        const auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        if (text->toPlainText().contains(QLatin1String("...")))
+            cut << text->toPlainText();
+        else if (!shown.contains(text->sceneBoundingRect()))
+            cut << text->toPlainText() + QStringLiteral(" (outside)");
+    }
+    return cut;
+}
+
+// The entries of a legend that do not show whole in its width.
+QStringList entriesCut(const CChartLegend *legend)
+{
+    QStringList cut;
+    for (int i = 0; i < legend->count(); ++i) {
+        if (legend->visualItemRect(legend->item(i)).right() >= legend->viewport()->width())
+            cut << legend->item(i)->text();
+    }
+    return cut;
+}
+
+// Lets the window lay itself out and the charts place their parts.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 // History columns.
@@ -381,6 +422,13 @@ private slots:
                      QStringLiteral("an arrow of 400.0 gr flies at %1 fps")
                          .arg(QString::number(fit.fit->predictedFps(400.0), 'f', 1))),
                  qPrintable(panel->ResultText()));
+        // A weight that is none is refused there too, and the one asked stays.
+        predict->setText(QStringLiteral("1e300"));
+        emit predict->editingFinished();
+        QCOMPARE(predict->text(), QStringLiteral("400.0"));
+        QCOMPARE(status(window), QStringLiteral("Not taken: 1e+300 gr is not a weight (0.1 to "
+                                                "10000 gr); the cell keeps its value."));
+        QVERIFY(panel->ResultText().contains(QStringLiteral("an arrow of 400.0 gr")));
 
         // Speeds rising with the weight: no fit, and the panel says why.
         window.SetFitArrows(0, {{300.0, 280.0, {}}, {400.0, 290.0, {}}});
@@ -405,20 +453,63 @@ private slots:
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
         QVERIFY(!cell(window, CAnalysisWnd::ShotView, 0, Energy).isEmpty());
 
+        // Ladder values show as typed; an interval is written as two numbers.
+        window.SetLadderValue(0, 24.0);
+        window.SetLadderValue(1, 24.2);
+        window.SetLadderValue(2, 23.125);
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, LadderValue), QStringLiteral("24"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 1, LadderValue), QStringLiteral("24.2"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 2, LadderValue), QStringLiteral("23.125"));
         QVERIFY(window.ExportTable(CAnalysisWnd::ShotView, work.filePath("table.csv")));
         const QList<QByteArray> lines = work.readFile("table.csv").split('\n');
-        QVERIFY(lines[0].startsWith("File,String,Shots,Mean (fps),95 % of mean (fps),SD (fps)"));
+        QVERIFY2(lines[0].startsWith("File,String,Shots,Mean (fps),95 % of mean low (fps),"
+                                     "95 % of mean high (fps),SD (fps),95 % of SD low (fps),"
+                                     "95 % of SD high (fps),ES (fps)"),
+                 lines[0].constData());
         QVERIFY(lines[1].startsWith("demo-shots.csv,1,5,"));
+        const QStringList header = importers::cellsOf(QString::fromUtf8(lines[0].trimmed()));
+        for (int row = 0; row < 3; ++row) {
+            const QStringList fields =
+                importers::cellsOf(QString::fromUtf8(lines[row + 1].trimmed()));
+            QCOMPARE(fields.size(), header.size());
+            const QStringList shown =
+                cell(window, CAnalysisWnd::ShotView, row, MeanCi).split(QStringLiteral(" – "));
+            QCOMPARE(fields[4], shown[0]); // after the file, string, shots and mean
+            QCOMPARE(fields[5], shown[1]);
+            bool low = false, high = false;
+            QVERIFY(fields[4].toDouble(&low) < fields[5].toDouble(&high) && low && high);
+            QCOMPARE(fields[header.indexOf(QStringLiteral("Ladder value"))],
+                     QString::fromLatin1(row == 0   ? "24"
+                                         : row == 1 ? "24.2"
+                                                    : "23.125"));
+        }
+        QVERIFY(window.ExportTable(CAnalysisWnd::LadderView, work.filePath("ladder.csv")));
+        const QList<QByteArray> rungs = work.readFile("ladder.csv").split('\n');
+        QVERIFY2(rungs[0].startsWith("Ladder value,String,Shots,Mean (fps),95 % of mean low (fps),"
+                                     "95 % of mean high (fps),SD (fps)"),
+                 rungs[0].constData());
+        QVERIFY(rungs[1].startsWith("23.125,"));
+        QVERIFY(rungs[2].startsWith("24,"));
+        QVERIFY(rungs[3].startsWith("24.2,"));
 
+        // The chart as shown, and beside it every entry of its legend whole.
         for (CAnalysisWnd::View view : {CAnalysisWnd::ShotView, CAnalysisWnd::BowView}) {
+            window.ShowView(view);
+            settle();
+            const CChartLegend *legend = window.ChartArea(view)->Legend();
+            QVERIFY(legend && legend->count() > 0);
             QVERIFY(window.SaveChart(view, work.filePath("chart.png")));
             const QImage image(work.filePath("chart.png"));
             QVERIFY(!image.isNull());
-            QCOMPARE(image.size(), window.ChartView(view)->size());
+            const QSize chart = window.ChartView(view)->size();
+            QCOMPARE(image.size(), QSize(chart.width() + legend->WholeSize().width(),
+                                         std::max(chart.height(), legend->WholeSize().height())));
             QVERIFY(window.SaveChart(view, work.filePath("chart.svg")));
             const QByteArray svg = work.readFile("chart.svg");
             QVERIFY(svg.contains("<svg"));
             QVERIFY(svg.contains("</svg>"));
+            for (const QString &entry : legend->Entries())
+                QVERIFY2(svg.contains(entry.toHtmlEscaped().toUtf8()), qPrintable(entry));
         }
     }
 
@@ -443,6 +534,118 @@ private slots:
         QVERIFY(!window.ChartArea(CAnalysisWnd::BowView)->ChartShown());
         window.RemoveRows(CAnalysisWnd::ShotView, {0, 1, 2});
         QVERIFY(!window.ChartArea(CAnalysisWnd::ShotView)->ChartShown());
+    }
+
+    // At the sizes the window takes on a 1366 x 768 and on an 800 x 600
+    // screen, with 35 strings (several of one label) and two bows, no chart
+    // text is cut to "...", every control shows whole, and a picture of each
+    // view is left for review.
+    void fitsSmallScreensWithManyStrings_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768") << QSize(1350, 700);
+        QTest::newRow("800 x 600") << QSize(784, 540);
+    }
+    void fitsSmallScreensWithManyStrings()
+    {
+        QFETCH(QSize, size);
+        ScopedWorkDir work;
+        QList<QList<double>> strings;
+        for (int i = 0; i < kManyStrings; ++i)
+            strings << testsupport::ladderRung(i * 3);
+        work.writeFile("ladder.csv", testsupport::shotCsv(strings));
+        QVERIFY(QFile::copy(fixture("demo-bfm.csv"), work.filePath("bow-a.csv")));
+        QVERIFY(QFile::copy(fixture("demo-bfm.csv"), work.filePath("bow-b.csv")));
+        CAnalysisWnd window(400.0);
+        window.resize(size);
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
+        for (int row = 0; row < kManyStrings; ++row) {
+            if (row % 5 == 0)
+                window.SetLabel(row, QStringLiteral("H4350"));
+            window.SetLadderValue(row, 23.0 + row * 0.1);
+        }
+        QVERIFY(window.OpenFile(work.filePath("bow-a.csv")));
+        QVERIFY(window.OpenFile(work.filePath("bow-b.csv")));
+        QCOMPARE(window.size(), size); // no least size larger than the screen
+
+        const QString artifacts = qEnvironmentVariable("QUORVEL_TEST_ARTIFACTS");
+        QStringList cut;
+        for (const CAnalysisWnd::View view :
+             {CAnalysisWnd::ShotView, CAnalysisWnd::BowView, CAnalysisWnd::LadderView}) {
+            window.ShowView(view);
+            settle();
+            for (QChartView *chart : window.findChildren<QChartView *>()) {
+                if (chart->isVisible() && !cutTexts(chart).isEmpty())
+                    cut << chart->objectName() + QStringLiteral(": ") +
+                               cutTexts(chart).join(QStringLiteral(" | "));
+            }
+            if (view == CAnalysisWnd::BowView) {
+                // The stiffness under the force curve, on the same distances
+                // to the pixel.
+                const auto plotArea = [&](QChartView *chart) {
+                    return chart->chart()->plotArea().translated(chart->mapTo(&window, QPoint()));
+                };
+                const QRectF force = plotArea(window.ChartView(CAnalysisWnd::BowView));
+                const QRectF stiffness = plotArea(window.StiffnessChartView());
+                QVERIFY2(qAbs(force.left() - stiffness.left()) < 1.0 &&
+                             qAbs(force.right() - stiffness.right()) < 1.0,
+                         qPrintable(QStringLiteral("%1-%2 over %3-%4")
+                                        .arg(force.left())
+                                        .arg(force.right())
+                                        .arg(stiffness.left())
+                                        .arg(stiffness.right())));
+            }
+            if (!artifacts.isEmpty())
+                QVERIFY(window.grab().save(
+                    QDir(artifacts).filePath(QStringLiteral("analysis-%1-%2x%3.png")
+                                                 .arg(int(view))
+                                                 .arg(size.width())
+                                                 .arg(size.height()))));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // Every string in the legend, each whole and told apart by its
+        // number, even those of one label; the list scrolls to the last.
+        window.ShowView(CAnalysisWnd::ShotView);
+        settle();
+        CChartLegend *legend = window.ChartArea(CAnalysisWnd::ShotView)->Legend();
+        QVERIFY(legend && legend->isVisible());
+        const QStringList entries = legend->Entries();
+        QCOMPARE(entries.size(), kManyStrings);
+        QCOMPARE(QSet<QString>(entries.begin(), entries.end()).size(), kManyStrings);
+        QCOMPARE(entries.at(5), QStringLiteral("6: H4350, mean 2785.0 fps"));
+        QCOMPARE(entries.at(6), QStringLiteral("7: ladder.csv string 7, mean 2788.0 fps"));
+        QCOMPARE(legend->item(5)->toolTip(),
+                 QStringLiteral("6: H4350 (ladder.csv string 6), mean 2785.0 fps"));
+        QVERIFY(legend->verticalScrollBar()->maximum() > 0);
+        legend->scrollToItem(legend->item(kManyStrings - 1));
+        QVERIFY2(
+            legend->viewport()->rect().contains(
+                legend->visualItemRect(legend->item(kManyStrings - 1))),
+            qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                           .arg(legend->visualItemRect(legend->item(kManyStrings - 1)).right())
+                           .arg(legend->visualItemRect(legend->item(kManyStrings - 1)).bottom())
+                           .arg(legend->viewport()->width())
+                           .arg(legend->viewport()->height())));
+        QCOMPARE(entriesCut(legend), QStringList());
+        // A saved chart keeps them all.
+        const QString saved =
+            artifacts.isEmpty()
+                ? work.filePath("chart.png")
+                : QDir(artifacts).filePath(QStringLiteral("analysis-saved-%1x%2.png")
+                                               .arg(size.width())
+                                               .arg(size.height()));
+        QVERIFY(window.SaveChart(CAnalysisWnd::ShotView, saved));
+        QVERIFY(QImage(saved).height() >= kManyStrings * legend->fontMetrics().height());
+        // No two strings share a colour.
+        QSet<QRgb> colours;
+        for (QAbstractSeries *series :
+             window.ChartView(CAnalysisWnd::ShotView)->chart()->series()) {
+            if (auto *line = qobject_cast<QLineSeries *>(series); line && !line->name().isEmpty())
+                colours.insert(line->pen().color().rgb());
+        }
+        QCOMPARE(colours.size(), kManyStrings);
     }
 
     // A file already open is not added again; rows go with Delete, the
@@ -483,55 +686,55 @@ private slots:
         QCOMPARE(table->rowCount(), 5);
     }
 
-    // What is typed into a number cell is checked in the user's locale as
-    // it is typed; a text that is no usable number is refused with the
-    // reason and the cell keeps its value.
+    // What is typed into a number cell, in any of the window's tables, is
+    // checked in the user's locale as it is typed, against the range of its
+    // kind in the units shown; a text that is no usable number is refused
+    // with the reason and the cell keeps its value.
     void numberCellsTakeOnlyUsableNumbers_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("metric");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("problem"); // empty: taken
         QTest::addColumn<QString>("shown");   // the cell afterwards
-        QTest::newRow("a number") << "C"
-                                  << "400.5"
-                                  << ""
-                                  << "400.5";
-        QTest::newRow("decimal comma, German") << "de_DE"
-                                               << "400,5"
-                                               << ""
-                                               << "400.5";
-        QTest::newRow("decimal point, German") << "de_DE"
-                                               << "400.5"
-                                               << ""
-                                               << "400.5";
-        QTest::newRow("decimal comma, English") << "en_US"
-                                                << "400,5"
-                                                << ""
-                                                << "400.5";
-        QTest::newRow("letters") << "C"
-                                 << "abc"
-                                 << "\"abc\" is not a number"
-                                 << "350.0";
-        QTest::newRow("infinity") << "C"
-                                  << "inf"
-                                  << "\"inf\" is not a number that can be measured"
-                                  << "350.0";
-        QTest::newRow("negative") << "de_DE"
-                                  << "-5"
-                                  << "\"-5\" is not above 0"
-                                  << "350.0";
-        QTest::newRow("zero") << "C"
-                              << "0"
-                              << "\"0\" is not above 0"
-                              << "350.0";
-        QTest::newRow("absurd") << "C"
-                                << "1e300"
-                                << "\"1e300\" is too large"
-                                << "350.0";
+        const auto row = [](const char *name, const char *locale, NumberPlace place, bool metric,
+                            const QString &typed, const QString &problem, const char *shown) {
+            QTest::newRow(name) << QString::fromLatin1(locale) << int(place) << metric << typed
+                                << problem << QString::fromLatin1(shown);
+        };
+        const QString weights = QStringLiteral("gr is not a weight (0.1 to 10000 gr)");
+        row("a number", "C", BowArrowWeight, false, "400.5", "", "400.5");
+        row("decimal comma, German", "de_DE", BowArrowWeight, false, "400,5", "", "400.5");
+        row("decimal point, German", "de_DE", BowArrowWeight, false, "400.5", "", "400.5");
+        row("decimal comma, English", "en_US", BowArrowWeight, false, "400,5", "", "400.5");
+        row("letters", "C", BowArrowWeight, false, "abc", "\"abc\" is not a number", "350.0");
+        row("infinity", "C", BowArrowWeight, false, "inf",
+            "\"inf\" is not a number that can be measured", "350.0");
+        row("negative", "de_DE", BowArrowWeight, false, "-5", "-5 " + weights, "350.0");
+        row("zero", "C", BowArrowWeight, false, "0", "0 " + weights, "350.0");
+        row("absurd", "C", BowArrowWeight, false, "1e300", "1e+300 " + weights, "350.0");
+        row("too fast", "C", BowArrowSpeed, false, "20000",
+            "20000 fps is not a velocity (0.1 to 10000 fps)", "300.0");
+        row("projectile too heavy", "C", ShotProjectile, false, "20000", "20000 " + weights,
+            "350.0");
+        row("metric, in range", "C", BowArrowWeight, true, "30", "", "30.00");
+        row("metric, too heavy", "C", BowArrowWeight, true, "1000",
+            "1000 g is not a weight (0.00647989 to 647.989 g)", "22.68");
+        row("fit arrow, letters", "C", FitArrowWeight, false, "abc", "\"abc\" is not a number",
+            "350.0");
+        row("fit arrow, absurd", "C", FitArrowWeight, false, "1e300", "1e+300 " + weights, "350.0");
+        row("fit arrow, a number", "C", FitArrowWeight, false, "425", "", "425.0");
+        row("fit speed, typographic minus", "C", FitArrowSpeed, false, "−350",
+            "-350 fps is not a velocity (0.1 to 10000 fps)", "300.0");
+        row("fit speed, metric", "C", FitArrowSpeed, true, "3500",
+            "3500 m/s is not a velocity (0.03048 to 3048 m/s)", "91.44");
     }
     void numberCellsTakeOnlyUsableNumbers()
     {
         QFETCH(QString, locale);
+        QFETCH(int, place);
+        QFETCH(bool, metric);
         QFETCH(QString, typed);
         QFETCH(QString, problem);
         QFETCH(QString, shown);
@@ -539,11 +742,32 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         CAnalysisWnd window(350.0);
         window.show();
+        QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
+        window.SetArrowSpeed(0, 300.0);
+        window.SetFitArrows(0, {{350.0, 300.0, {}}});
+        if (metric)
+            window.SetUnitSystem(analysis::UnitSystem::Metric);
+        const auto [table, column] = [&]() -> std::pair<QTableWidget *, int> {
+            switch (NumberPlace(place)) {
+            case ShotProjectile:
+                window.ShowView(CAnalysisWnd::ShotView);
+                return {window.Table(CAnalysisWnd::ShotView), Projectile};
+            case BowArrowWeight:
+                return {window.Table(CAnalysisWnd::BowView), BowArrow};
+            case BowArrowSpeed:
+                return {window.Table(CAnalysisWnd::BowView), ArrowSpeed};
+            case FitArrowWeight:
+                return {window.FitPanel()->Table(), 0};
+            case FitArrowSpeed:
+                return {window.FitPanel()->Table(), 1};
+            }
+            return {nullptr, 0};
+        }();
         QString whileTyping;
-        typeInto(window, CAnalysisWnd::BowView, 0, BowArrow, typed, &whileTyping);
+        testsupport::typeIntoCell(table, 0, column, typed, [&] { whileTyping = status(window); });
         QCOMPARE(whileTyping, problem);
-        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, BowArrow), shown);
+        QCOMPARE(table->item(0, column)->text(), shown);
         if (!problem.isEmpty())
             QCOMPARE(status(window),
                      QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
@@ -744,6 +968,14 @@ private slots:
         rig.downloadBfm();
         QVERIFY(!offer->isHidden());
         QCOMPARE(offer->focusPolicy(), Qt::NoFocus);
+        // Beside the window's own button, clear of it.
+        const auto *button = rig.dialog->findChild<QPushButton *>(QStringLiteral("analysis"));
+        QVERIFY(!offer->geometry().intersects(button->geometry()));
+        QVERIFY(offer->width() >= offer->sizeHint().width());
+        const QString artifacts = qEnvironmentVariable("QUORVEL_TEST_ARTIFACTS");
+        if (!artifacts.isEmpty())
+            QVERIFY(rig.dialog->grab().save(
+                QDir(artifacts).filePath(QStringLiteral("main-window-offer.png"))));
         rig.dialog->OnSysCommand(IDM_ANALYSIS, 0);
         auto *window = rig.dialog->findChild<CAnalysisWnd *>();
         QVERIFY(window);
@@ -832,21 +1064,11 @@ private slots:
         // one a line, in a legend as wide as the longest name.
         rig.window.resize(1100, 760);
         rig.window.ShowView(CAnalysisWnd::ShotView);
-        QCoreApplication::processEvents();
-        QLegend *legend = rig.window.ChartView(CAnalysisWnd::ShotView)->chart()->legend();
-        QSet<QString> names;
-        qreal widest = 0;
-        for (const QLegendMarker *marker : legend->markers()) {
-            if (!marker->isVisible())
-                continue;
-            names.insert(marker->label());
-            widest =
-                std::max(widest, QFontMetricsF(legend->font()).horizontalAdvance(marker->label()));
-        }
-        QCOMPARE(names.size(), 6);
-        QVERIFY(legend->alignment() == Qt::AlignRight);
-        QVERIFY2(legend->geometry().width() > widest,
-                 qPrintable(QStringLiteral("%1 < %2").arg(legend->geometry().width()).arg(widest)));
+        settle();
+        const CChartLegend *legend = rig.window.ChartArea(CAnalysisWnd::ShotView)->Legend();
+        const QStringList entries = legend->Entries();
+        QCOMPARE(QSet<QString>(entries.begin(), entries.end()).size(), 6);
+        QCOMPARE(entriesCut(legend), QStringList());
         QCOMPARE(cell(rig.window, CAnalysisWnd::BowView, 0, Peak), QStringLiteral("70.00"));
     }
 

@@ -2,6 +2,7 @@
 // settings show, the port list and port names, the About command, and the
 // three ways to leave.
 
+#include "analysisview/AnalysisWnd.h"
 #include "app/AboutDlg.h"
 #include "app/IniFile.h"
 #include "app/MainDlg.h"
@@ -59,6 +60,18 @@ struct PseudoTerminal {
 QPushButton *button(CMainDlg &dialog, int id)
 {
     return qobject_cast<QPushButton *>(dialog.GetDlgItem(id));
+}
+
+// The next widget that takes focus after `previous`, counting the combo
+// box's edit field as the combo box itself.
+QWidget *nextTabStop(CMainDlg &dialog, QWidget *previous)
+{
+    QWidget *next = previous->nextInFocusChain();
+    QWidget *combo = dialog.GetDlgItem(IDC_COM_PORT);
+    while (next && (next->focusPolicy() == Qt::NoFocus || next->parentWidget() == combo ||
+                    next == previous))
+        next = next->nextInFocusChain();
+    return next;
 }
 
 } // namespace
@@ -124,17 +137,9 @@ private slots:
         const int order[] = {IDC_RECORD_LIST,    IDC_RETRIEVE_SHOTS, IDC_DOWNLOAD_BFM,
                              IDC_EXPORT_NOTEPAD, IDC_EXPORT_EXCEL,   IDOK_EXIT,
                              IDC_COM_PORT,       IDC_DEBUG_DATA};
-        for (size_t i = 1; i < std::size(order); ++i) {
-            // The next widget that takes focus, counting the combo box's edit
-            // field as the combo box itself.
-            QWidget *previous = dialog.GetDlgItem(order[i - 1]);
-            QWidget *next = previous->nextInFocusChain();
-            QWidget *combo = dialog.GetDlgItem(IDC_COM_PORT);
-            while (next && (next->focusPolicy() == Qt::NoFocus || next->parentWidget() == combo ||
-                            next == previous))
-                next = next->nextInFocusChain();
-            QCOMPARE(next, dialog.GetDlgItem(order[i]));
-        }
+        for (size_t i = 1; i < std::size(order); ++i)
+            QCOMPARE(nextTabStop(dialog, dialog.GetDlgItem(order[i - 1])),
+                     dialog.GetDlgItem(order[i]));
         QVERIFY(m_host.boxes.isEmpty());
 
         // A picture of the window as it opens, for review.
@@ -314,6 +319,51 @@ private slots:
         QCOMPARE(!seenTitle.isEmpty(), opens);
         if (opens)
             QCOMPARE(seenTitle, QStringLiteral("About VESK Browser Utility"));
+    }
+
+    // The analysis window has a button of its own in the strip under the
+    // title, clear of every control of the template and the last tab stop;
+    // asked for again while minimised, the window comes back.
+    void analysisButtonOpensTheWindowAndBringsItBack()
+    {
+        ScopedWorkDir work;
+        CMainDlg dialog;
+        QVERIFY(dialog.OnInitDialog());
+        dialog.show();
+        auto *analysis = dialog.findChild<QPushButton *>(QStringLiteral("analysis"));
+        QVERIFY(analysis);
+        QVERIFY(analysis->isVisible());
+        QCOMPARE(analysis->text(), QStringLiteral("&Analysis..."));
+        QVERIFY(dialog.rect().contains(analysis->geometry()));
+        QVERIFY(analysis->width() >= analysis->sizeHint().width()); // the text shows whole
+        for (QWidget *control : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control != analysis && control->isVisible() &&
+                control->objectName() != QLatin1String("analyzeOffer"))
+                QVERIFY2(!control->geometry().intersects(analysis->geometry()),
+                         qPrintable(control->objectName()));
+        }
+        QCOMPARE(nextTabStop(dialog, dialog.GetDlgItem(IDC_DEBUG_DATA)), analysis);
+        dialog.UpdateAnalyzeOffer(); // (no download: no offer)
+        auto *offer = dialog.findChild<QLabel *>(QStringLiteral("analyzeOffer"));
+        QVERIFY(!offer->geometry().intersects(analysis->geometry()));
+
+        analysis->click();
+        auto *window = dialog.findChild<CAnalysisWnd *>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        window->showMinimized();
+        QVERIFY(window->isMinimized());
+        analysis->click();
+        QCOMPARE(dialog.findChildren<CAnalysisWnd *>().size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+
+        // A maximised window minimised comes back maximised.
+        window->showMaximized();
+        window->showMinimized();
+        dialog.OnAnalyze();
+        QVERIFY(!window->isMinimized());
+        QVERIFY(window->isMaximized());
     }
 
     void exitEscAndCloseEndAlikeAndClosePort_data()

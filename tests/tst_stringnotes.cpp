@@ -241,6 +241,67 @@ private slots:
         QVERIFY(m_host.boxes.isEmpty());
     }
 
+    // Ladder values typed quickly down the column with 35 strings open: each
+    // value is typed, Enter and the down arrow pressed, the next typed, all
+    // before the window has saved the one before. Every value is kept, as
+    // typed, in the table and in the notebook, and ladder values are free:
+    // 0 and below are values too, only a text that is no finite number is
+    // refused.
+    void ladderValuesTypedQuicklyAreAllKept()
+    {
+        constexpr int kStrings = 35;
+        ScopedWorkDir work;
+        QList<QList<double>> strings;
+        for (int i = 0; i < kStrings; ++i)
+            strings << testsupport::ladderRung(i);
+        work.writeFile("many.csv", testsupport::shotCsv(strings));
+        QStringList typed;
+        for (int row = 0; row < kStrings; ++row)
+            typed << QString::number(23.0 + row / 10.0, 'g', QLocale::FloatingPointShortest);
+        typed[1] = QStringLiteral("-0.5");
+        typed[2] = QStringLiteral("0");
+        {
+            CAnalysisWnd window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QVERIFY(window.OpenFile(work.filePath("many.csv")));
+            QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
+            table->setFocus();
+            table->setCurrentCell(0, LadderValue);
+            // An editor's commit that comes after its editor closed (Enter,
+            // then the arrow, before the window caught up) is no fault.
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
+            for (int row = 0; row < kStrings; ++row) {
+                // Keys go where the focus is, as the user's do: the first
+                // opens the cell's editor.
+                for (const QChar key : typed.at(row))
+                    QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                if (row + 1 < kStrings)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            }
+            // Only now do the commits and saves queued meanwhile run.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            for (int row = 0; row < kStrings; ++row) {
+                QCOMPARE(cell(window, row, LadderValue), typed.at(row));
+                QCOMPARE(window.StringNotes(row).ladderValue,
+                         std::optional<double>(typed.at(row).toDouble()));
+            }
+
+            typeInto(window, 3, LadderValue, QStringLiteral("inf"));
+            QCOMPARE(cell(window, 3, LadderValue), typed.at(3));
+            QCOMPARE(window.statusBar()->currentMessage(),
+                     QStringLiteral("Not taken: \"inf\" is not a number that can be measured; "
+                                    "the cell keeps its value."));
+        }
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("many.csv")));
+        for (int row = 0; row < kStrings; ++row)
+            QCOMPARE(cell(window, row, LadderValue), typed.at(row));
+    }
+
     // A notebook that cannot be read is set aside and said; the window still
     // keeps what is typed from then on.
     void anUnreadableNotebookIsSetAsideAndSaid()

@@ -23,7 +23,14 @@ inline void typeIntoCell(QTableWidget *table, int row, int column, const QString
     auto *editor = table->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    // (keyClicks types Latin-1 only; "−", the minus of typography, is not.)
+    for (const QChar key : text) {
+        if (key.unicode() <= 0xff)
+            QTest::keyClick(editor, char(key.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(key),
+                                Qt::NoModifier);
+    }
     if (beforeEnter)
         beforeEnter();
     QTest::keyClick(editor, Qt::Key_Return);
