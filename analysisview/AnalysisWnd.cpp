@@ -1059,15 +1059,14 @@ QString CAnalysisWnd::ChartName(int row) const
     return QStringLiteral("%1: %2").arg(row + 1).arg(StringName(row));
 }
 
-bool CAnalysisWnd::ExportTable(View view, const QString &path) const
+QString CAnalysisWnd::ExportTable(View view, const QString &path) const
 {
     // Every column but the chart tick.
     const int first = view == LadderView ? 0 : 1;
-    return platform::writeFileAtomically(path, analysisview::tableCsv(*Table(view), first))
-        .isEmpty();
+    return platform::writeFileAtomically(path, analysisview::tableCsv(*Table(view), first));
 }
 
-bool CAnalysisWnd::SaveChart(View view, const QString &path) const
+QString CAnalysisWnd::SaveChart(View view, const QString &path) const
 {
     // The chart as the screen shows it (an SVG at least 640 x 400), with
     // every entry of its legend beside it.
@@ -1079,7 +1078,9 @@ bool CAnalysisWnd::SaveChart(View view, const QString &path) const
     const QSize size = area->PictureSize(chartSize);
     platform::AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return file.error();
+    const QString notDrawn =
+        QStringLiteral("cannot write %1: the picture could not be drawn").arg(path);
     if (svg) {
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
@@ -1088,7 +1089,7 @@ bool CAnalysisWnd::SaveChart(View view, const QString &path) const
         generator.setTitle(ChartView(view)->chart()->title());
         QPainter painter;
         if (!painter.begin(&generator))
-            return false;
+            return file.error().isEmpty() ? notDrawn : file.error();
         area->Paint(painter, chartSize);
         painter.end();
     } else {
@@ -1098,9 +1099,10 @@ bool CAnalysisWnd::SaveChart(View view, const QString &path) const
         area->Paint(painter, chartSize);
         painter.end();
         if (!image.save(&file, "PNG"))
-            return false;
+            return file.error().isEmpty() ? notDrawn : file.error();
     }
-    return file.commit();
+    file.commit();
+    return file.error();
 }
 
 void CAnalysisWnd::OnOpen()
@@ -1139,11 +1141,15 @@ void CAnalysisWnd::OnSaveChart()
         TellWritten(*path, SaveChart(CurrentView(), *path));
 }
 
-void CAnalysisWnd::TellWritten(const QString &path, bool written)
+void CAnalysisWnd::TellWritten(const QString &path, const QString &error)
 {
-    if (written)
+    if (error.isEmpty()) {
         Tell(QStringLiteral("Written: %1").arg(QDir::toNativeSeparators(path)));
-    else
-        platform::WindowMessageBox(this, QStringLiteral("%1 cannot be written").arg(path),
-                                   windowTitle(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
+    // The reason as the writer gives it, with a capital to start the box.
+    QString text = error;
+    text[0] = text[0].toUpper();
+    platform::WindowMessageBox(this, text, windowTitle(),
+                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

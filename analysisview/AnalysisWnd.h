@@ -90,8 +90,9 @@ public:
 
     // The table as CSV in the units shown; the chart as PNG, or as SVG when
     // the path ends in ".svg".
-    bool ExportTable(View view, const QString &path) const;
-    bool SaveChart(View view, const QString &path) const;
+    // Empty when written, else why not ("cannot write PATH: REASON").
+    QString ExportTable(View view, const QString &path) const;
+    QString SaveChart(View view, const QString &path) const;
 
     // Compares the two strings selected in the shot table (the second
     // against the first) in a window of its own; null unless two are.
@@ -198,7 +199,8 @@ private:
     // What is wrong with the number being typed, while it is; none: nothing.
     void ShowTypingProblem(const QString &problem);
     // After a save: the file in the status bar, or a box why it was not written.
-    void TellWritten(const QString &path, bool written);
+    // "Written: PATH" in the status bar, or the error in a box.
+    void TellWritten(const QString &path, const QString &error);
     void AddShotStrings(const QString &path, const QString &name,
                         const importers::ImportedFile &file, const QString &contentKey);
     // AnalysisWndNotes.cpp: the notebook's part of the strings.

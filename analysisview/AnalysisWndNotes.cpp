@@ -371,12 +371,7 @@ void CAnalysisWnd::OnSaveReport()
     if (!path)
         return;
     QString error;
-    if (SaveReport(*path, error)) {
-        TellWritten(*path, true);
-        return;
-    }
-    platform::WindowMessageBox(
-        this,
-        QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(*path), error),
-        windowTitle(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    if (!SaveReport(*path, error) && error.isEmpty())
+        error = QStringLiteral("cannot write %1").arg(*path);
+    TellWritten(*path, error);
 }

@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, LadderValue), QStringLiteral("24"));
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 1, LadderValue), QStringLiteral("24.2"));
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 2, LadderValue), QStringLiteral("23.125"));
-        QVERIFY(window.ExportTable(CAnalysisWnd::ShotView, work.filePath("table.csv")));
+        QCOMPARE(window.ExportTable(CAnalysisWnd::ShotView, work.filePath("table.csv")), QString());
         const QList<QByteArray> lines = work.readFile("table.csv").split('\n');
         QVERIFY2(lines[0].startsWith("File,String,Shots,Mean (fps),95 % of mean low (fps),"
                                      "95 % of mean high (fps),SD (fps),95 % of SD low (fps),"
@@ -483,7 +483,8 @@ private slots:
                                          : row == 1 ? "24.2"
                                                     : "23.125"));
         }
-        QVERIFY(window.ExportTable(CAnalysisWnd::LadderView, work.filePath("ladder.csv")));
+        QCOMPARE(window.ExportTable(CAnalysisWnd::LadderView, work.filePath("ladder.csv")),
+                 QString());
         const QList<QByteArray> rungs = work.readFile("ladder.csv").split('\n');
         QVERIFY2(rungs[0].startsWith("Ladder value,String,Shots,Mean (fps),95 % of mean low (fps),"
                                      "95 % of mean high (fps),SD (fps)"),
@@ -498,19 +499,32 @@ private slots:
             settle();
             const CChartLegend *legend = window.ChartArea(view)->Legend();
             QVERIFY(legend && legend->count() > 0);
-            QVERIFY(window.SaveChart(view, work.filePath("chart.png")));
+            QCOMPARE(window.SaveChart(view, work.filePath("chart.png")), QString());
             const QImage image(work.filePath("chart.png"));
             QVERIFY(!image.isNull());
             const QSize chart = window.ChartView(view)->size();
             QCOMPARE(image.size(), QSize(chart.width() + legend->WholeSize().width(),
                                          std::max(chart.height(), legend->WholeSize().height())));
-            QVERIFY(window.SaveChart(view, work.filePath("chart.svg")));
+            QCOMPARE(window.SaveChart(view, work.filePath("chart.svg")), QString());
             const QByteArray svg = work.readFile("chart.svg");
             QVERIFY(svg.contains("<svg"));
             QVERIFY(svg.contains("</svg>"));
             for (const QString &entry : legend->Entries())
                 QVERIFY2(svg.contains(entry.toHtmlEscaped().toUtf8()), qPrintable(entry));
         }
+
+        // A link or a pipe at the name is refused with the reason; nothing
+        // is written through it and nothing waits on the pipe.
+        const QString link = work.filePath("link.csv");
+        const QByteArray table = work.readFile("table.csv");
+        QVERIFY(QFile::link(work.filePath("table.csv"), link));
+        QCOMPARE(window.ExportTable(CAnalysisWnd::ShotView, link),
+                 QStringLiteral("cannot write %1: it is a symbolic link").arg(link));
+        QCOMPARE(work.readFile("table.csv"), table);
+        const QString pipe = work.filePath("pipe.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(window.SaveChart(CAnalysisWnd::ShotView, pipe),
+                 QStringLiteral("cannot write %1: it is a named pipe, not a file").arg(pipe));
     }
 
     // The window fits a small screen (the offscreen one is 800 x 600); an
@@ -636,7 +650,7 @@ private slots:
                 : QDir(artifacts).filePath(QStringLiteral("analysis-saved-%1x%2.png")
                                                .arg(size.width())
                                                .arg(size.height()));
-        QVERIFY(window.SaveChart(CAnalysisWnd::ShotView, saved));
+        QCOMPARE(window.SaveChart(CAnalysisWnd::ShotView, saved), QString());
         QVERIFY(QImage(saved).height() >= kManyStrings * legend->fontMetrics().height());
         // No two strings share a colour.
         QSet<QRgb> colours;

@@ -416,7 +416,8 @@ private slots:
         m_host.queueSaveAnswer(rig.work.filePath("no/such/folder/loads.pdf"));
         window.findChild<QPushButton *>(QStringLiteral("saveReport"))->click();
         QCOMPARE(m_host.boxes.size(), 1);
-        QVERIFY(m_host.boxes[0].text.contains(QStringLiteral("cannot be written")));
+        QCOMPARE(m_host.boxes[0].text, QStringLiteral("Cannot write %1: No such file or directory")
+                                           .arg(rig.work.filePath("no/such/folder/loads.pdf")));
     }
 };
 
