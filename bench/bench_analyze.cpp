@@ -8,33 +8,24 @@
 // Each row is the median of the runs (3 unless told). Figures are best taken
 // from a Release build on a quiet machine.
 
+#include "MeasuredRun.h"
+
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
 
-struct Run {
-    double wallMs = 0.0;
-    double cpuMs = 0.0;
-    long peakKb = 0;
-    int status = -1;
-};
+using Run = bench::MeasuredRun;
 
 // A shot file of 32 strings, or a bow force file, of about `bytes`.
 void writeFile(const fs::path &path, bool bow, long long bytes)
@@ -68,58 +59,14 @@ void writeFile(const fs::path &path, bool bow, long long bytes)
     }
 }
 
-bool catchesSigint(pid_t child)
-{
-    const std::string path = "/proc/" + std::to_string(child) + "/status";
-    for (int i = 0; i < 2000; ++i) {
-        std::ifstream status(path);
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) == 0 &&
-                (std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGINT - 1)) & 1)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // Runs the analysis; with interruptAfterMs >= 0, sends SIGINT that long after
 // the program can take it, and the wall time is from the signal to the end.
 Run analyze(const fs::path &file, bool json, int interruptAfterMs)
 {
-    std::fflush(stdout);
-    auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(127);
-        ::execl(QUORVEL_BINARY, "Quorvel", "analyze", file.c_str(),
-                json ? "--json" : static_cast<char *>(nullptr), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    if (interruptAfterMs >= 0 && catchesSigint(child)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-        start = Clock::now();
-        ::kill(child, SIGINT);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Run run;
-    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    run.peakKb = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-Run median(std::vector<Run> runs)
-{
-    std::sort(runs.begin(), runs.end(),
-              [](const Run &a, const Run &b) { return a.wallMs < b.wallMs; });
-    return runs[runs.size() / 2];
+    std::vector<std::string> arguments{"analyze", file.string()};
+    if (json)
+        arguments.push_back("--json");
+    return bench::runMeasured(QUORVEL_BINARY, arguments, interruptAfterMs);
 }
 
 } // namespace
@@ -157,7 +104,7 @@ int main(int argc, char *argv[])
             std::vector<Run> results;
             for (int i = 0; i < runs; ++i)
                 results.push_back(analyze(file, c.json, c.interruptAfterMs));
-            const Run m = median(results);
+            const Run m = bench::median(results);
             std::printf("%-40s %9.1f %9.0f %9.0f %10.1f %7d\n",
                         (std::string(kind) + ", " + c.name).c_str(), fileMib, m.wallMs, m.cpuMs,
                         double(m.peakKb) / 1024.0, m.status);

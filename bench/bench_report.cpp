@@ -9,23 +9,19 @@
 // time) of the runs, 3 unless told. Goal for the million shots: under 3 s
 // and a PDF under 5 MB.
 
+#include "MeasuredRun.h"
+
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
@@ -56,61 +52,22 @@ void writeList(const fs::path &path, long long lines, long long bytes)
     }
 }
 
-bool catchesSigint(pid_t child)
-{
-    const std::string path = "/proc/" + std::to_string(child) + "/status";
-    for (int i = 0; i < 5000; ++i) {
-        std::ifstream status(path);
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) == 0 &&
-                (std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGINT - 1)) & 1)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // Runs the report; with interruptAfterMs >= 0, sends SIGINT that long after
 // the program can take it, and the wall time is from the signal to the end.
 Run report(const fs::path &list, const fs::path &pdf, int interruptAfterMs)
 {
-    std::fflush(stdout);
-    auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(127);
-        ::execl(QUORVEL_BINARY, "Quorvel", "report", list.c_str(), "-o", pdf.c_str(), "--overwrite",
-                "--no-notes", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    if (interruptAfterMs >= 0 && catchesSigint(child)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-        start = Clock::now();
-        ::kill(child, SIGINT);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    const bench::MeasuredRun measured = bench::runMeasured(
+        QUORVEL_BINARY, {"report", list.string(), "-o", pdf.string(), "--overwrite", "--no-notes"},
+        interruptAfterMs);
     Run run;
-    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    run.peakMib = double(usage.ru_maxrss) / 1024.0;
+    run.wallMs = measured.wallMs;
+    run.cpuMs = measured.cpuMs;
+    run.peakMib = double(measured.peakKb) / 1024.0;
     std::error_code error;
     const auto size = fs::file_size(pdf, error);
     run.pdfMib = error ? 0.0 : double(size) / (1024.0 * 1024.0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = measured.status;
     return run;
-}
-
-Run median(std::vector<Run> runs)
-{
-    std::sort(runs.begin(), runs.end(),
-              [](const Run &a, const Run &b) { return a.wallMs < b.wallMs; });
-    return runs[runs.size() / 2];
 }
 
 } // namespace
@@ -154,7 +111,7 @@ int main(int argc, char *argv[])
                 fs::remove(pdf);
                 results.push_back(report(file, pdf, c.interruptAfterMs));
             }
-            const Run m = median(results);
+            const Run m = bench::median(results);
             std::printf("%-36s %9.1f %9.0f %9.0f %9.1f %9.2f %7d\n", (list.name + c.name).c_str(),
                         fileMib, m.wallMs, m.cpuMs, m.peakMib, m.pdfMib, m.status);
         }

@@ -145,21 +145,6 @@ std::optional<std::string> defaultDirectoryPath(const std::string &name)
     return std::nullopt;
 }
 
-std::optional<std::string> entryIgnoringCase(const std::string &directory, std::string_view name)
-{
-    DIR *dir = ::opendir(directory.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view candidate(entry->d_name);
-        if (equalsIgnoringAsciiCase(candidate, name) && (!found || candidate < *found))
-            found = std::string(candidate);
-    }
-    ::closedir(dir);
-    return found;
-}
-
 // What a path that is not a regular file is.
 const char *kindOf(mode_t mode)
 {
@@ -251,11 +236,11 @@ std::optional<std::string> findFileIgnoringCase(const std::string &path)
     if (separator == std::string::npos || separator + 1 == path.size())
         return std::nullopt;
     const std::string directory = path.substr(0, separator + 1);
-    const std::string_view name = std::string_view(path).substr(separator + 1);
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0)
-        return path;
-    const auto entry = entryIgnoringCase(directory, name);
+    const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return std::nullopt;
+    const auto entry = entryIgnoringCaseAt(folder, path.substr(separator + 1));
+    ::close(folder);
     if (!entry)
         return std::nullopt;
     return directory + *entry;
