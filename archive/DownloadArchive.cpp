@@ -1008,32 +1008,20 @@ ListResult DownloadArchive::list() const
         return result;
     }
     removeAbandoned(m_root);
-    DIR *dir = ::fdopendir(root.get());
-    if (!dir) {
+    const std::optional<QStringList> entries = namesIn(root.get());
+    if (!entries) {
         result.error =
             QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(errno));
         return result;
     }
-    (void)root.release();
+    // The download folders: hidden ones are the archive's own work.
     QStringList names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const QString name = QFile::decodeName(entry->d_name);
+    for (const QString &name : *entries) {
         struct stat info;
         if (!name.startsWith(QLatin1Char('.')) &&
-            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(root.get(), encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(info.st_mode))
             names << name;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0) {
-        result.error =
-            QStringLiteral("cannot read the archive %1: %2").arg(m_root, systemText(error));
-        return result;
     }
     VerifiedCache verified(m_root);
     for (const QString &name : std::as_const(names)) {
