@@ -2,7 +2,7 @@
 
 // Figures of a bow's draw-force curve.
 
-#include "analysis/DownloadCsv.h"
+#include "analysis/BowCurve.h"
 
 #include <optional>
 

@@ -24,6 +24,8 @@
 // either side of 0 (the unit writes a reading under zero at let-down with
 // its sign).
 
+#include "analysis/BowCurve.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,17 +37,6 @@ namespace analysis
 struct ShotString {
     int number = 0;           // as the file numbers it ("STRING 03" is 3)
     QList<double> velocities; // fps, in shot order
-};
-
-struct BfmSample {
-    double distance = 0.0; // inches
-    double weight = 0.0;   // pounds
-};
-
-// The baseline row first, then the samples in the order recorded.
-struct BfmCurve {
-    QList<BfmSample> rows;
-    int sampleCount() const { return rows.isEmpty() ? 0 : int(rows.size()) - 1; }
 };
 
 enum class CsvKind { Unknown, Shots, Bfm };

@@ -6,6 +6,7 @@
 // file's bytes.
 
 #include "importers/ImportedData.h"
+#include "shots/ShotFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,5 +41,11 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName);
 // the file's key in the user's notebook.
 ImportedFile importFile(const QString &path, const std::function<bool()> &stop = {},
                         QString *contentKey = nullptr);
+
+// The file on disk as the one model of a file of shots: read as importFile
+// reads it, with its path and content key.
+shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &stop = {});
+// The same for bytes from elsewhere; `fileName` is only used in messages.
+shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName);
 
 } // namespace importers

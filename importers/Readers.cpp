@@ -101,4 +101,52 @@ ImportedFile importFile(const QString &path, const std::function<bool()> &stop, 
     return importBytes(input.content, path);
 }
 
+namespace
+{
+
+shots::ShotFile toShotFile(const ImportedFile &imported)
+{
+    shots::ShotFile file;
+    file.format = imported.format;
+    file.formatTitle = imported.formatTitle;
+    file.curve = imported.curve;
+    file.remarks = imported.remarks;
+    file.error = imported.error;
+    file.interrupted = imported.interrupted;
+    for (const ImportedString &read : imported.strings) {
+        shots::ShotString string;
+        string.number = read.number;
+        string.label = read.label;
+        string.unit = read.unit == SpeedUnit::Mps ? shots::SpeedUnit::Mps : shots::SpeedUnit::Fps;
+        string.shots.reserve(read.velocities.size());
+        for (double velocity : read.velocities)
+            string.addShot(velocity);
+        string.skipped = read.skipped;
+        if (read.stated)
+            string.stated = shots::StatedFigures{read.stated->mean, read.stated->sd,
+                                                 read.stated->es, read.stated->sdIsPopulation};
+        string.recorded = read.recorded;
+        string.projectileGrains = read.projectileGrains;
+        string.remarks = read.remarks;
+        file.strings.append(string);
+    }
+    return file;
+}
+
+} // namespace
+
+shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &stop)
+{
+    QString key;
+    shots::ShotFile file = toShotFile(importFile(path, stop, &key));
+    file.path = path;
+    file.contentKey = key;
+    return file;
+}
+
+shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName)
+{
+    return toShotFile(importBytes(content, fileName));
+}
+
 } // namespace importers

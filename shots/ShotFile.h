@@ -1,0 +1,132 @@
+#pragma once
+
+// What a file of shots holds, whichever device or program wrote it: the one
+// model that every reader returns and that the command line, the analysis
+// window, the report and the notebook take as it is.
+//
+// A file holds strings of shots, or (one of Quorvel's own bow force files) a
+// bow force curve. Everything is kept as the file gives it, in its own units;
+// a field the file does not have stays empty and is never guessed.
+
+#include "analysis/BowCurve.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace shots
+{
+
+enum class SpeedUnit { Fps, Mps };
+
+constexpr double kMetresPerFoot = 0.3048;
+
+double toFps(double speed, SpeedUnit unit);
+
+// Where a shot struck the target, in millimetres from the aiming mark,
+// x to the right and y up, as the target's own system reports it.
+struct TargetPosition {
+    double xMm = 0.0;
+    double yMm = 0.0;
+    bool operator==(const TargetPosition &) const = default;
+};
+
+struct Shot {
+    // In the string's unit.
+    double velocity = 0.0;
+    // When it was fired; invalid where the file does not say.
+    QDateTime time;
+    // The air temperature the device recorded with the shot, in °C.
+    std::optional<double> temperatureC;
+    std::optional<TargetPosition> position;
+    // A sighter the file keeps beside the shots of record.
+    bool sighter = false;
+    // Left out of the string's figures, and why (the user's reason from the
+    // notebook, "--exclude" from the command line); empty: kept.
+    std::optional<QString> excluded;
+    // The device's own tags on the shot, as it wrote them.
+    QStringList deviceTags;
+
+    bool isExcluded() const { return excluded.has_value(); }
+};
+
+// The figures a file states about a string, in the string's unit; each
+// empty where the file states none.
+struct StatedFigures {
+    std::optional<double> mean;
+    std::optional<double> sd;
+    std::optional<double> es;
+    // The device divides by n (population SD) instead of n - 1.
+    bool sdIsPopulation = false;
+
+    // The same figures in feet per second.
+    StatedFigures inFps(SpeedUnit unit) const;
+};
+
+struct ShotString {
+    // The file's own number for the string (Quorvel's "STRING 03" is 3),
+    // else its position in the file from 1.
+    int number = 0;
+    // The device's own name for the string: a session title, "Series 0087",
+    // a ShotMarker string name. Empty when it has none.
+    QString label;
+    // The user's label for it, from the notebook; empty when none.
+    QString userLabel;
+    SpeedUnit unit = SpeedUnit::Fps;
+    // Every shot in file order. Readings the device marked as none (a 0, an
+    // empty cell) are not shots: they are counted in skipped.
+    QList<Shot> shots;
+    int skipped = 0;
+    std::optional<StatedFigures> stated;
+    // When the string was shot, where the file says so and it makes sense.
+    QDateTime recorded;
+    // The projectile's weight the file states, in grains.
+    std::optional<double> projectileGrains;
+    // Said to the user: sighters left out, a summary item that made no sense.
+    QStringList remarks;
+
+    // Appends a shot of the velocity given (in the string's unit), for the
+    // reader to fill in what else the file says of it.
+    Shot &addShot(double velocity);
+    // The label the string is shown with: the user's, else the device's.
+    QString shownLabel() const { return userLabel.isEmpty() ? label : userLabel; }
+    // Every shot's velocity in feet per second, in file order, the shots
+    // left out of the figures among them.
+    QList<double> velocitiesFps() const;
+    // The shots left out of the figures, by their place from 1, ascending.
+    QList<int> excludedShots() const;
+    // Leaves the shot (from 1) out of the figures for the reason given. A
+    // shot out already keeps its first reason; one the string does not hold
+    // is not taken.
+    void excludeShot(int shot, const QString &reason);
+    // "shot 3 (misread), shot 6 (--exclude)".
+    QString exclusionsText() const;
+};
+
+struct ShotFile {
+    QString path;        // as given; empty for bytes read from elsewhere
+    QString format;      // the reader's short name, e.g. "shotview-csv"
+    QString formatTitle; // the reader's title, e.g. "Garmin Xero / ShotView CSV"
+    // The device that wrote the file (its model or serial number), where the
+    // file says so.
+    QString device;
+    // The day of the session the file records, where it says so.
+    QDate sessionDate;
+    // SHA-256 of the file's bytes, in hex: its key in the user's notebook.
+    QString contentKey;
+    QList<ShotString> strings;
+    // A bow force curve (Quorvel's own bow force files only).
+    std::optional<analysis::BfmCurve> curve;
+    QStringList remarks;
+    // Why the file was refused; empty when it was read.
+    QString error;
+    // A stop request ended the reading (error says so too).
+    bool interrupted = false;
+
+    bool isValid() const { return error.isEmpty(); }
+    bool isBowForce() const { return curve.has_value(); }
+};
+
+} // namespace shots
