@@ -1,5 +1,7 @@
 #include "shots/ShotFile.h"
 
+#include <QCryptographicHash>
+
 namespace shots
 {
 
@@ -59,6 +61,12 @@ QString ShotString::exclusionsText() const
             parts.append(QStringLiteral("shot %1 (%2)").arg(i + 1).arg(*shots[i].excluded));
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString contentKey(const QByteArray &content)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace shots

@@ -129,4 +129,8 @@ struct ShotFile {
     bool isBowForce() const { return curve.has_value(); }
 };
 
+// SHA-256 of a file's bytes, in hex: the file's key in the user's notes,
+// the same whatever the file is called or wherever it lies.
+QString contentKey(const QByteArray &content);
+
 } // namespace shots
