@@ -1,0 +1,2 @@
+// Compiled for a layer below importers/: must not build (see CMakeLists.txt).
+#include "importers/Reader.h"
