@@ -218,34 +218,27 @@ QString noPlaceText()
 }
 
 // Renames the written folder to the first free name of base, base-2,
-// base-3 ...; never over a folder that is there.
+// base-3 ...; never over a folder that is there. The root is synced, so
+// that the new name survives a power cut.
 QString moveIntoPlace(int root, const QString &shownRoot, const QByteArray &temporary,
                       const QString &base, QString &placed)
 {
-    for (int suffix = 1; suffix <= 1000; ++suffix) {
-        const QString name = suffix == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(suffix);
-        int result = ::renameat2(root, temporary.constData(), root, encoded(name).constData(),
-                                 RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: look first. A
-            // folder there is not empty, so the rename would not go over it.
-            struct stat info;
-            if (::fstatat(root, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                errno = EEXIST;
-            } else {
-                result = ::renameat(root, temporary.constData(), root, encoded(name).constData());
-            }
-        }
-        if (result == 0) {
-            placed = shownRoot + QLatin1Char('/') + name;
-            return QString();
-        }
-        if (errno != EEXIST && errno != ENOTEMPTY)
-            return QStringLiteral("cannot rename %1/%2 to %3: %4")
-                .arg(shownRoot, QString::fromLocal8Bit(temporary), name, systemText(errno));
-    }
-    return QStringLiteral("cannot name the folder of %1 in %2: every name is taken")
-        .arg(base, shownRoot);
+    const platform::MoveResult moved = platform::moveToFreeName(
+        root, QFile::decodeName(temporary),
+        [&](int suffix) {
+            return suffix == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(suffix);
+        },
+        1000);
+    if (moved.error == EEXIST)
+        return QStringLiteral("cannot name the folder of %1 in %2: every name is taken")
+            .arg(base, shownRoot);
+    if (!moved.moved())
+        return QStringLiteral("cannot rename %1/%2 to %3: %4")
+            .arg(shownRoot, QString::fromLocal8Bit(temporary), moved.name, systemText(moved.error));
+    placed = shownRoot + QLatin1Char('/') + moved.name;
+    if (moved.syncError != 0)
+        return QStringLiteral("cannot sync %1: %2").arg(shownRoot, systemText(moved.syncError));
+    return QString();
 }
 
 QString checkRecord(const DownloadRecord &record)
@@ -607,14 +600,13 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
     QString placed;
     if (problem.isEmpty())
         problem = moveIntoPlace(root.get(), m_root, temporaryName, base, placed);
-    if (!problem.isEmpty()) {
+    if (!problem.isEmpty() && placed.isEmpty()) {
         QDir(shownTemporary).removeRecursively();
         return {QString(), problem};
     }
     folder.reset();
-    // The rename itself must reach the disk too.
-    if (QString synced = syncFolder(root.get(), m_root); !synced.isEmpty())
-        return {QString(), synced};
+    if (!problem.isEmpty()) // in place, but the rename may not survive a power cut
+        return {QString(), problem};
     return {placed, QString()};
 }
 
@@ -1068,10 +1060,11 @@ QString DownloadArchive::remove(const QString &folder) const
         !problem.isEmpty())
         return QStringLiteral("cannot remove %1: %2").arg(folder, problem);
     const QString aside = QFile::decodeName(removing) + QStringLiteral("/") + name;
-    if (::rename(encoded(path).constData(), encoded(aside).constData()) != 0) {
-        const int error = errno;
+    if (const platform::MoveResult moved = platform::moveToFreeName(
+            AT_FDCWD, path, [&](int) { return aside; }, 1);
+        !moved.moved()) {
         ::rmdir(removing.constData());
-        return QStringLiteral("cannot remove %1: %2").arg(folder, systemText(error));
+        return QStringLiteral("cannot remove %1: %2").arg(folder, systemText(moved.error));
     }
     if (!QDir(QFile::decodeName(removing)).removeRecursively())
         return QStringLiteral("cannot remove all of %1 (left in %2)")

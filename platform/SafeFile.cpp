@@ -46,14 +46,46 @@ QString kindReason(mode_t mode)
     return QStringLiteral("it is a socket, not a file");
 }
 
-void syncFolderOf(const QByteArray &path)
+// 0, or the errno of the sync.
+int syncFolderOf(const QByteArray &path)
 {
     const QByteArray folder = encoded(QFileInfo(QFile::decodeName(path)).path());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Renames from to to, both in folder, only when nothing stands at to: 0, or
+// the errno (EEXIST when something does).
+int renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without it. A file is linked under the new name, which
+    // fails when the name is taken; a folder cannot be, so the name is
+    // looked at first (a folder there is not empty, so a rename racing
+    // with its making does not go over it).
+    struct stat info;
+    if (::fstatat(folder, from.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
+            ::unlinkat(folder, from.constData(), 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP)
+            return errno;
     }
+    if (::fstatat(folder, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (::renameat(folder, from.constData(), folder, to.constData()) == 0)
+        return 0;
+    return errno == ENOTEMPTY ? EEXIST : errno;
 }
 
 // Large enough that the system calls cost nothing next to the copy, small
@@ -185,6 +217,24 @@ bool sameFile(const QString &a, const QString &b)
            first.st_ino == second.st_ino;
 }
 
+MoveResult moveToFreeName(int folder, const QString &from,
+                          const std::function<QString(int)> &nameFor, int names)
+{
+    MoveResult result;
+    result.error = EEXIST;
+    for (int i = 1; i <= names && result.error == EEXIST; ++i) {
+        result.name = nameFor(i);
+        result.error = renameWithoutReplacing(folder, encoded(from), encoded(result.name));
+    }
+    if (result.error != 0)
+        return result;
+    if (folder == AT_FDCWD)
+        result.syncError = syncFolderOf(encoded(result.name));
+    else if (::fsync(folder) != 0)
+        result.syncError = errno;
+    return result;
+}
+
 AtomicFile::AtomicFile(const QString &path, Existing existing) : m_path(path), m_existing(existing)
 {
 }
@@ -295,25 +345,22 @@ bool AtomicFile::commit()
     }
     if (ok) {
         const QByteArray target = encoded(m_path);
-        int renamed;
+        int error = 0;
         if (m_existing == Existing::Replace) {
-            renamed = ::rename(m_temporary.constData(), target.constData());
+            if (::rename(m_temporary.constData(), target.constData()) == 0)
+                syncFolderOf(target);
+            else
+                error = errno;
         } else {
-            renamed = ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
-                                  RENAME_NOREPLACE);
-            if (renamed != 0 && errno == EINVAL) // a file system without it
-                renamed = ::link(m_temporary.constData(), target.constData());
-            else if (renamed == 0)
-                m_temporary.clear();
+            error = moveToFreeName(
+                        AT_FDCWD, QFile::decodeName(m_temporary), [&](int) { return m_path; }, 1)
+                        .error;
         }
-        if (renamed != 0) {
-            ok = errno == EEXIST ? fail(QStringLiteral("it already exists"), 0)
-                                 : fail(QString(), errno);
-        } else {
-            if (m_existing == Existing::Replace)
-                m_temporary.clear();
-            syncFolderOf(target);
-        }
+        if (error == 0)
+            m_temporary.clear();
+        else
+            ok = error == EEXIST ? fail(QStringLiteral("it already exists"), 0)
+                                 : fail(QString(), error);
     }
     removeTemporary();
     return ok;

@@ -59,6 +59,27 @@ QString notWritableReason(const QString &path);
 // followed: an output that is one of its own inputs.
 bool sameFile(const QString &a, const QString &b);
 
+// How moving a finished file or folder to a free name went.
+struct MoveResult {
+    QString name;      // the name it took (as nameFor gave it), or the last one tried
+    int error = 0;     // why it was not moved (errno); EEXIST: every name was taken
+    int syncError = 0; // moved, but the folder could not be synced (errno)
+    bool moved() const { return error == 0; }
+};
+
+// Gives a finished file or folder its name without replacing anything:
+// renames `from` to the first of nameFor(1), nameFor(2) ... nameFor(names)
+// at which nothing stands (no file, folder or link is ever replaced), then
+// syncs the folder, so that the new name survives a power cut. The names
+// are in the folder open as `folder`, or paths when it is AT_FDCWD (the
+// folder of the new path is synced then). A file system without the
+// no-replace rename gets a file linked under the new name (which fails
+// when the name is taken) and a folder renamed once the name is seen free.
+// How the archive publishes a download's folder and how an unreadable
+// notebook is set aside.
+MoveResult moveToFreeName(int folder, const QString &from,
+                          const std::function<QString(int)> &nameFor, int names);
+
 class AtomicFile : public QIODevice
 {
 public:
