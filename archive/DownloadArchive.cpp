@@ -409,15 +409,8 @@ void summarise(const DownloadRecord &record, ArchiveEntry &entry)
 
 QString archiveRoot()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // Relative paths are invalid there and to be ignored.
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return QString(); // not "/": nobody's archive belongs there
-        dataHome = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(dataHome + QStringLiteral("/quorvel/downloads"));
+    const QString data = platform::dataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/downloads");
 }
 
 QList<WrittenFile> writtenFiles(const DownloadRecord &record)

@@ -37,6 +37,7 @@
 namespace archive
 {
 
+// "downloads" in Quorvel's data folder (platform::dataFolder()):
 // $XDG_DATA_HOME/quorvel/downloads, or ~/.local/share/quorvel/downloads when
 // XDG_DATA_HOME is unset, empty or not an absolute path. Empty when HOME is
 // not an absolute path either: there is no place for an archive then.

@@ -1,7 +1,6 @@
 #include "notebook/Notebook.h"
 
 #include "analysis/InputFile.h"
-#include "archive/DownloadArchive.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 
@@ -229,10 +228,10 @@ QString StringNotes::reasonFor(int shot) const
 
 QString notebookPath()
 {
-    const QString archive = archive::archiveRoot();
-    if (archive.isEmpty())
+    const QString data = platform::dataFolder();
+    if (data.isEmpty())
         return QString(); // no data folder: not the working folder either
-    return QFileInfo(archive).path() + QStringLiteral("/notebook.json");
+    return data + QStringLiteral("/notebook.json");
 }
 
 QString contentKey(const QByteArray &content)

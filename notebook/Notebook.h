@@ -69,8 +69,9 @@ NotebookContent parseNotebook(const QByteArray &content);
 StringNotes notesFromJson(const QJsonObject &object);
 QJsonObject notesToJson(const StringNotes &notes);
 
-// The notebook beside the archive: $XDG_DATA_HOME/quorvel/notebook.json;
-// empty when the user has no data folder.
+// The notebook in Quorvel's data folder, beside the archive
+// (platform::dataFolder()): $XDG_DATA_HOME/quorvel/notebook.json; empty when
+// the user has no data folder.
 QString notebookPath();
 // The key of a file: the SHA-256 of its content, in hex.
 QString contentKey(const QByteArray &content);
