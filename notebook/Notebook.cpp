@@ -234,11 +234,6 @@ QString notebookPath()
     return data + QStringLiteral("/notebook.json");
 }
 
-QString contentKey(const QByteArray &content)
-{
-    return analysis::contentKey(content);
-}
-
 Notebook::Notebook(const QString &path) : m_path(path)
 {
     load();
