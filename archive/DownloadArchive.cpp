@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -447,55 +446,21 @@ QStringList existingNames(const QString &folder, const QList<WrittenFile> &files
 namespace
 {
 
-QString writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return systemText(errno);
-        done += written;
-    }
-    return QString();
-}
-
-// Writes a new file of the name in the folder; with replace, whatever stands
-// under the name is replaced by it (a new file written aside, then renamed
-// over the name: a link there is replaced, not followed).
+// Writes the file of the name in the folder, through an AtomicFile made
+// relative to it (a temporary file of its own, synced, renamed, the folder
+// synced): a name taken meanwhile is not replaced; with replace, whatever
+// file or link stands under the name is replaced by it, never followed.
 QString exportFile(int folder, const QString &shownFolder, const WrittenFile &file, bool replace)
 {
     const QString shown = shownFolder + QLatin1Char('/') + file.name;
-    QByteArray name = encoded(file.name);
-    if (replace) {
-        // A fresh name beside it; never one that exists.
-        for (int attempt = 0;; ++attempt) {
-            name =
-                encoded(QStringLiteral(".%1.%2.new")
-                            .arg(file.name)
-                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            struct stat info;
-            if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                attempt > 100)
-                break;
-        }
-    }
-    Descriptor fd(::openat(folder, name.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid())
-        return QStringLiteral("cannot create %1: %2").arg(shown, systemText(errno));
-    QString problem = writeAll(fd.get(), file.bytes);
-    if (problem.isEmpty() && !fd.reset())
-        problem = systemText(errno);
-    if (problem.isEmpty() && replace &&
-        ::renameat(folder, name.constData(), folder, encoded(file.name).constData()) != 0)
-        problem = systemText(errno);
-    if (!problem.isEmpty()) {
-        ::unlinkat(folder, name.constData(), 0);
-        return QStringLiteral("cannot write %1: %2").arg(shown, problem);
-    }
-    return QString();
+    platform::AtomicFile out(folder, file.name, shown,
+                             replace ? platform::AtomicFile::Existing::ReplaceAnyFile
+                                     : platform::AtomicFile::Existing::Refuse);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot create %1: %2").arg(shown, out.reason());
+    out.write(file.bytes);
+    out.commit();
+    return out.error(); // "cannot write SHOWN: reason"
 }
 
 } // namespace

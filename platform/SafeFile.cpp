@@ -235,8 +235,24 @@ MoveResult moveToFreeName(int folder, const QString &from,
     return result;
 }
 
-AtomicFile::AtomicFile(const QString &path, Existing existing) : m_path(path), m_existing(existing)
+AtomicFile::AtomicFile(const QString &path, Existing existing)
+    : m_path(path), m_name(encoded(path)), m_existing(existing)
 {
+}
+
+AtomicFile::AtomicFile(int folder, const QString &name, const QString &shownPath, Existing existing)
+    : m_path(shownPath), m_folder(folder), m_name(encoded(name)), m_existing(existing)
+{
+}
+
+QString AtomicFile::inTheWay() const
+{
+    struct stat info;
+    if (::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : systemText(errno);
+    if (m_existing == Existing::ReplaceAnyFile && S_ISLNK(info.st_mode))
+        return QString(); // replaced by the file, never followed
+    return kindReason(info.st_mode);
 }
 
 AtomicFile::~AtomicFile()
@@ -259,7 +275,7 @@ void AtomicFile::removeTemporary()
         m_fd = -1;
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
         m_temporary.clear();
     }
     if (isOpen())
@@ -272,19 +288,21 @@ bool AtomicFile::open(OpenMode mode)
         return fail(QStringLiteral("it can only be written whole, once"), 0);
     m_error.clear();
     m_reason.clear();
-    if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+    if (const QString reason = inTheWay(); !reason.isEmpty())
         return fail(reason, 0);
     struct stat info;
-    if (m_existing == Existing::Refuse && ::lstat(encoded(m_path).constData(), &info) == 0)
+    if (m_existing == Existing::Refuse &&
+        ::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(QStringLiteral("it already exists"), 0);
-    const QFileInfo target(m_path);
+    // ".NAME.XXXXXXXX.tmp" beside the target.
+    const qsizetype slash = m_name.lastIndexOf('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name =
-            encoded(QStringLiteral("%1/.%2.%3.tmp")
-                        .arg(target.path(), target.fileName())
-                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        m_fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+            m_name.left(slash + 1) + '.' + m_name.mid(slash + 1) + '.' +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+            ".tmp";
+        m_fd = ::openat(m_folder, name.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (m_fd >= 0) {
             m_temporary = name;
             return QIODevice::open(WriteOnly | Truncate | Unbuffered);
@@ -332,10 +350,11 @@ bool AtomicFile::commit()
         ok = fail(QString(), errno);
     // What stands at the name now decides, not what stood there at open().
     if (ok) {
-        if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+        if (const QString reason = inTheWay(); !reason.isEmpty())
             ok = fail(reason, 0);
     }
-    if (ok && m_existing == Existing::Replace && ::lstat(encoded(m_path).constData(), &info) == 0)
+    if (ok && m_existing == Existing::Replace &&
+        ::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         ::fchmod(m_fd, info.st_mode & 07777);
     if (ok) {
         const int fd = m_fd;
@@ -344,17 +363,20 @@ bool AtomicFile::commit()
             ok = fail(QString(), errno);
     }
     if (ok) {
-        const QByteArray target = encoded(m_path);
         int error = 0;
-        if (m_existing == Existing::Replace) {
-            if (::rename(m_temporary.constData(), target.constData()) == 0)
-                syncFolderOf(target);
-            else
-                error = errno;
-        } else {
+        if (m_existing == Existing::Refuse) {
             error = moveToFreeName(
-                        AT_FDCWD, QFile::decodeName(m_temporary), [&](int) { return m_path; }, 1)
+                        m_folder, QFile::decodeName(m_temporary),
+                        [&](int) { return QFile::decodeName(m_name); }, 1)
                         .error;
+        } else if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) ==
+                   0) {
+            if (m_folder == AT_FDCWD)
+                syncFolderOf(m_name);
+            else
+                ::fsync(m_folder);
+        } else {
+            error = errno;
         }
         if (error == 0)
             m_temporary.clear();

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <fcntl.h>
 #include <functional>
 #include <sys/types.h>
 
@@ -86,9 +87,17 @@ public:
     enum class Existing {
         Replace, // an existing regular file is replaced (keeping its permissions)
         Refuse,  // an existing file of any kind makes commit() fail, untouched
+        // An existing regular file or link is replaced by the new file, with
+        // permissions of its own; a link is replaced, never followed.
+        ReplaceAnyFile,
     };
 
     explicit AtomicFile(const QString &path, Existing existing = Existing::Replace);
+    // The file `name` in the folder open as `folder` (kept open by the
+    // caller until commit), and nowhere else: a folder swapped for a link
+    // meanwhile does not lead it elsewhere. Messages name it shownPath.
+    AtomicFile(int folder, const QString &name, const QString &shownPath,
+               Existing existing = Existing::Replace);
     // Removes the temporary file of an uncommitted write.
     ~AtomicFile() override;
 
@@ -119,12 +128,17 @@ protected:
 private:
     bool fail(const QString &what, int error);
     void removeTemporary();
+    // Why what stands at the name now keeps the file from it; empty when
+    // nothing does.
+    QString inTheWay() const;
 
-    QString m_path;
+    QString m_path; // as messages show it
+    int m_folder = AT_FDCWD;
+    QByteArray m_name; // in m_folder
     Existing m_existing;
     mode_t m_mode = 0666;
     int m_fd = -1;
-    QByteArray m_temporary; // its path, while it exists
+    QByteArray m_temporary; // its name in m_folder, while it exists
     QString m_error;
     QString m_reason;
 };

@@ -144,6 +144,54 @@ private slots:
         QCOMPARE(entriesOf(disk.path()).size(), 2); // the file and the filler
     }
 
+    // A file in a folder open by descriptor lands there even when the
+    // folder's path is made a link elsewhere meanwhile; ReplaceAnyFile puts
+    // it in the place of a link (never written through) but not of a folder.
+    void writesIntoAnOpenFolderReplacingALink()
+    {
+        QTemporaryDir dir, outside;
+        const QString into = dir.filePath(QStringLiteral("into"));
+        QVERIFY(QDir().mkdir(into));
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        QCOMPARE(platform::writeFileAtomically(victim, "keep me"), QString());
+        QVERIFY(QFile::link(victim, into + QStringLiteral("/shots.txt")));
+        QVERIFY(QDir().mkdir(into + QStringLiteral("/shots.log")));
+        const int folder =
+            ::open(QFile::encodeName(into).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QVERIFY(QDir().rename(into, dir.filePath(QStringLiteral("moved"))));
+        QVERIFY(QFile::link(outside.path(), into));
+
+        const auto write = [&](const QString &name, AtomicFile::Existing existing) {
+            AtomicFile file(folder, name, QStringLiteral("shown/") + name, existing);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("new");
+                file.commit();
+            }
+            return file.error();
+        };
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::Replace),
+                 QStringLiteral("cannot write shown/shots.txt: it is a symbolic link"));
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::Refuse),
+                 QStringLiteral("cannot write shown/shots.txt: it is a symbolic link"));
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::ReplaceAnyFile),
+                 QString());
+        QCOMPARE(write(QStringLiteral("shots.log"), AtomicFile::Existing::ReplaceAnyFile),
+                 QStringLiteral("cannot write shown/shots.log: it is a folder, not a file"));
+        QCOMPARE(write(QStringLiteral("new.csv"), AtomicFile::Existing::Refuse), QString());
+        QCOMPARE(write(QStringLiteral("new.csv"), AtomicFile::Existing::Refuse),
+                 QStringLiteral("cannot write shown/new.csv: it already exists"));
+        ::close(folder);
+
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QVERIFY(!QFileInfo(moved + QStringLiteral("/shots.txt")).isSymLink());
+        QCOMPARE(contentOf(moved + QStringLiteral("/shots.txt")), QByteArray("new"));
+        QCOMPARE(contentOf(moved + QStringLiteral("/new.csv")), QByteArray("new"));
+        QCOMPARE(contentOf(victim), QByteArray("keep me"));
+        QCOMPARE(entriesOf(outside.path()), QStringList{QStringLiteral("victim")});
+        QCOMPARE(entriesOf(moved), QStringList({"new.csv", "shots.log", "shots.txt"}));
+    }
+
     // Reading takes regular files only, up to the cap, and never waits on a
     // pipe or reads a device without end.
     void readsOnlyRegularFilesUpToTheCap_data()
