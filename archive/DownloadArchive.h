@@ -135,9 +135,10 @@ enum class LinkedFolder { Follow, Refuse };
 
 // Writes the files into folder, which must exist, and nowhere else: the
 // folder is opened once and every file written relative to it, whole or not
-// at all (platform::AtomicFile), without following a link at its name. Whatever inTheWay() names
-// stops the export before anything is written; with overwrite, what stands there (a link included)
-// is replaced by a new file, never written through.
+// at all (platform::AtomicFile), without following a link at its name.
+// Whatever inTheWay() names stops the export before anything is written;
+// with overwrite, what stands there (a link included) is replaced by a new
+// file, never written through.
 ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite,
                          LinkedFolder linked = LinkedFolder::Follow);
 
