@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -218,34 +217,27 @@ QString noPlaceText()
 }
 
 // Renames the written folder to the first free name of base, base-2,
-// base-3 ...; never over a folder that is there.
+// base-3 ...; never over a folder that is there. The root is synced, so
+// that the new name survives a power cut.
 QString moveIntoPlace(int root, const QString &shownRoot, const QByteArray &temporary,
                       const QString &base, QString &placed)
 {
-    for (int suffix = 1; suffix <= 1000; ++suffix) {
-        const QString name = suffix == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(suffix);
-        int result = ::renameat2(root, temporary.constData(), root, encoded(name).constData(),
-                                 RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: look first. A
-            // folder there is not empty, so the rename would not go over it.
-            struct stat info;
-            if (::fstatat(root, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                errno = EEXIST;
-            } else {
-                result = ::renameat(root, temporary.constData(), root, encoded(name).constData());
-            }
-        }
-        if (result == 0) {
-            placed = shownRoot + QLatin1Char('/') + name;
-            return QString();
-        }
-        if (errno != EEXIST && errno != ENOTEMPTY)
-            return QStringLiteral("cannot rename %1/%2 to %3: %4")
-                .arg(shownRoot, QString::fromLocal8Bit(temporary), name, systemText(errno));
-    }
-    return QStringLiteral("cannot name the folder of %1 in %2: every name is taken")
-        .arg(base, shownRoot);
+    const platform::MoveResult moved = platform::moveToFreeName(
+        root, QFile::decodeName(temporary),
+        [&](int suffix) {
+            return suffix == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(suffix);
+        },
+        1000);
+    if (moved.error == EEXIST)
+        return QStringLiteral("cannot name the folder of %1 in %2: every name is taken")
+            .arg(base, shownRoot);
+    if (!moved.moved())
+        return QStringLiteral("cannot rename %1/%2 to %3: %4")
+            .arg(shownRoot, QString::fromLocal8Bit(temporary), moved.name, systemText(moved.error));
+    placed = shownRoot + QLatin1Char('/') + moved.name;
+    if (moved.syncError != 0)
+        return QStringLiteral("cannot sync %1: %2").arg(shownRoot, systemText(moved.syncError));
+    return QString();
 }
 
 QString checkRecord(const DownloadRecord &record)
@@ -416,15 +408,8 @@ void summarise(const DownloadRecord &record, ArchiveEntry &entry)
 
 QString archiveRoot()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // Relative paths are invalid there and to be ignored.
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return QString(); // not "/": nobody's archive belongs there
-        dataHome = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(dataHome + QStringLiteral("/quorvel/downloads"));
+    const QString data = platform::dataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/downloads");
 }
 
 QList<WrittenFile> writtenFiles(const DownloadRecord &record)
@@ -461,55 +446,21 @@ QStringList existingNames(const QString &folder, const QList<WrittenFile> &files
 namespace
 {
 
-QString writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return systemText(errno);
-        done += written;
-    }
-    return QString();
-}
-
-// Writes a new file of the name in the folder; with replace, whatever stands
-// under the name is replaced by it (a new file written aside, then renamed
-// over the name: a link there is replaced, not followed).
+// Writes the file of the name in the folder, through an AtomicFile made
+// relative to it (a temporary file of its own, synced, renamed, the folder
+// synced): a name taken meanwhile is not replaced; with replace, whatever
+// file or link stands under the name is replaced by it, never followed.
 QString exportFile(int folder, const QString &shownFolder, const WrittenFile &file, bool replace)
 {
     const QString shown = shownFolder + QLatin1Char('/') + file.name;
-    QByteArray name = encoded(file.name);
-    if (replace) {
-        // A fresh name beside it; never one that exists.
-        for (int attempt = 0;; ++attempt) {
-            name =
-                encoded(QStringLiteral(".%1.%2.new")
-                            .arg(file.name)
-                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            struct stat info;
-            if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                attempt > 100)
-                break;
-        }
-    }
-    Descriptor fd(::openat(folder, name.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid())
-        return QStringLiteral("cannot create %1: %2").arg(shown, systemText(errno));
-    QString problem = writeAll(fd.get(), file.bytes);
-    if (problem.isEmpty() && !fd.reset())
-        problem = systemText(errno);
-    if (problem.isEmpty() && replace &&
-        ::renameat(folder, name.constData(), folder, encoded(file.name).constData()) != 0)
-        problem = systemText(errno);
-    if (!problem.isEmpty()) {
-        ::unlinkat(folder, name.constData(), 0);
-        return QStringLiteral("cannot write %1: %2").arg(shown, problem);
-    }
-    return QString();
+    platform::AtomicFile out(folder, file.name, shown,
+                             replace ? platform::AtomicFile::Existing::ReplaceAnyFile
+                                     : platform::AtomicFile::Existing::Refuse);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot create %1: %2").arg(shown, out.reason());
+    out.write(file.bytes);
+    out.commit();
+    return out.error(); // "cannot write SHOWN: reason"
 }
 
 } // namespace
@@ -607,14 +558,13 @@ WriteResult DownloadArchive::write(const DownloadRecord &record) const
     QString placed;
     if (problem.isEmpty())
         problem = moveIntoPlace(root.get(), m_root, temporaryName, base, placed);
-    if (!problem.isEmpty()) {
+    if (!problem.isEmpty() && placed.isEmpty()) {
         QDir(shownTemporary).removeRecursively();
         return {QString(), problem};
     }
     folder.reset();
-    // The rename itself must reach the disk too.
-    if (QString synced = syncFolder(root.get(), m_root); !synced.isEmpty())
-        return {QString(), synced};
+    if (!problem.isEmpty()) // in place, but the rename may not survive a power cut
+        return {QString(), problem};
     return {placed, QString()};
 }
 
@@ -1068,10 +1018,11 @@ QString DownloadArchive::remove(const QString &folder) const
         !problem.isEmpty())
         return QStringLiteral("cannot remove %1: %2").arg(folder, problem);
     const QString aside = QFile::decodeName(removing) + QStringLiteral("/") + name;
-    if (::rename(encoded(path).constData(), encoded(aside).constData()) != 0) {
-        const int error = errno;
+    if (const platform::MoveResult moved = platform::moveToFreeName(
+            AT_FDCWD, path, [&](int) { return aside; }, 1);
+        !moved.moved()) {
         ::rmdir(removing.constData());
-        return QStringLiteral("cannot remove %1: %2").arg(folder, systemText(error));
+        return QStringLiteral("cannot remove %1: %2").arg(folder, systemText(moved.error));
     }
     if (!QDir(QFile::decodeName(removing)).removeRecursively())
         return QStringLiteral("cannot remove all of %1 (left in %2)")

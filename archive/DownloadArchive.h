@@ -37,6 +37,7 @@
 namespace archive
 {
 
+// "downloads" in Quorvel's data folder (platform::dataFolder()):
 // $XDG_DATA_HOME/quorvel/downloads, or ~/.local/share/quorvel/downloads when
 // XDG_DATA_HOME is unset, empty or not an absolute path. Empty when HOME is
 // not an absolute path either: there is no place for an archive then.
@@ -133,10 +134,11 @@ QString inTheWay(const QString &folder, const QList<WrittenFile> &files, bool ov
 enum class LinkedFolder { Follow, Refuse };
 
 // Writes the files into folder, which must exist, and nowhere else: the
-// folder is opened once and every file created relative to it without
-// following a link at its name. Whatever inTheWay() names stops the export
-// before anything is written; with overwrite, what stands there (a link
-// included) is replaced by a new file, never written through.
+// folder is opened once and every file written relative to it, whole or not
+// at all (platform::AtomicFile), without following a link at its name.
+// Whatever inTheWay() names stops the export before anything is written;
+// with overwrite, what stands there (a link included) is replaced by a new
+// file, never written through.
 ExportResult exportFiles(const QString &folder, const QList<WrittenFile> &files, bool overwrite,
                          LinkedFolder linked = LinkedFolder::Follow);
 

@@ -1,7 +1,6 @@
 #include "notebook/Notebook.h"
 
 #include "analysis/InputFile.h"
-#include "archive/DownloadArchive.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 
@@ -229,15 +228,10 @@ QString StringNotes::reasonFor(int shot) const
 
 QString notebookPath()
 {
-    const QString archive = archive::archiveRoot();
-    if (archive.isEmpty())
+    const QString data = platform::dataFolder();
+    if (data.isEmpty())
         return QString(); // no data folder: not the working folder either
-    return QFileInfo(archive).path() + QStringLiteral("/notebook.json");
-}
-
-QString contentKey(const QByteArray &content)
-{
-    return analysis::contentKey(content);
+    return data + QStringLiteral("/notebook.json");
 }
 
 Notebook::Notebook(const QString &path) : m_path(path)
@@ -293,35 +287,25 @@ bool Notebook::setAside(const QString &problem)
 {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(m_path);
-    QString aside;
-    int error = EEXIST;
-    for (int i = 1; i <= 1000 && error == EEXIST; ++i) {
-        aside = m_path + (i == 1 ? QStringLiteral(".unreadable-%1").arg(stamp)
-                                 : QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(i));
-        const QByteArray to = QFile::encodeName(aside);
-        int renamed =
-            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && errno == EINVAL) { // a file system without it
-            struct stat info;
-            renamed = ::lstat(to.constData(), &info) == 0
-                          ? (errno = EEXIST, -1)
-                          : ::rename(from.constData(), to.constData());
-        }
-        error = renamed == 0 ? 0 : errno;
-    }
-    if (error != 0) {
+    const platform::MoveResult aside = platform::moveToFreeName(
+        AT_FDCWD, m_path,
+        [&](int i) {
+            return m_path + (i == 1 ? QStringLiteral(".unreadable-%1").arg(stamp)
+                                    : QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(i));
+        },
+        1000);
+    if (!aside.moved()) {
         m_state = State::Refused;
         m_message = QStringLiteral("The notebook %1 cannot be read (%2) and cannot be set aside "
                                    "(%3). It is left as it is; ")
-                        .arg(m_path, problem, systemError(error)) +
+                        .arg(m_path, problem, systemError(aside.error)) +
                     kNotKept;
         return false;
     }
     m_state = State::SetAside;
     m_message = QStringLiteral("The notebook %1 cannot be read (%2). It was kept as %3 and a new "
                                "notebook begun.")
-                    .arg(m_path, problem, aside);
+                    .arg(m_path, problem, aside.name);
     return true;
 }
 

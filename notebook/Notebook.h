@@ -4,7 +4,7 @@
 // out of the figures, with why. One JSON file beside the download archive
 // ($XDG_DATA_HOME/quorvel/notebook.json), so the notes belong to the user,
 // not to a folder. A string is known by the SHA-256 of its file's content
-// and its 1-based position in the file: the same file opened from anywhere,
+// (shots::contentKey) and its 1-based position in the file: the same file opened from anywhere,
 // or copied, shows the same notes; the raw file is never changed.
 //
 // Several programs share it (windows, the command line, the report), so a
@@ -69,11 +69,10 @@ NotebookContent parseNotebook(const QByteArray &content);
 StringNotes notesFromJson(const QJsonObject &object);
 QJsonObject notesToJson(const StringNotes &notes);
 
-// The notebook beside the archive: $XDG_DATA_HOME/quorvel/notebook.json;
-// empty when the user has no data folder.
+// The notebook in Quorvel's data folder, beside the archive
+// (platform::dataFolder()): $XDG_DATA_HOME/quorvel/notebook.json; empty when
+// the user has no data folder.
 QString notebookPath();
-// The key of a file: the SHA-256 of its content, in hex.
-QString contentKey(const QByteArray &content);
 
 // 16 MiB. A string's notes take a few hundred bytes, so this holds tens of
 // thousands of strings; a file far larger is no notebook of Quorvel's, and

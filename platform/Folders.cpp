@@ -41,4 +41,17 @@ QString makeFolders(const QString &path, mode_t mode)
     return QString();
 }
 
+QString dataFolder()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    // Relative paths are invalid there and to be ignored.
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            return QString(); // not "/": nobody's data belongs there
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(dataHome + QStringLiteral("/quorvel"));
+}
+
 } // namespace platform

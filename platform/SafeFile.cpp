@@ -46,14 +46,46 @@ QString kindReason(mode_t mode)
     return QStringLiteral("it is a socket, not a file");
 }
 
-void syncFolderOf(const QByteArray &path)
+// 0, or the errno of the sync.
+int syncFolderOf(const QByteArray &path)
 {
     const QByteArray folder = encoded(QFileInfo(QFile::decodeName(path)).path());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Renames from to to, both in folder, only when nothing stands at to: 0, or
+// the errno (EEXIST when something does).
+int renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without it. A file is linked under the new name, which
+    // fails when the name is taken; a folder cannot be, so the name is
+    // looked at first (a folder there is not empty, so a rename racing
+    // with its making does not go over it).
+    struct stat info;
+    if (::fstatat(folder, from.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
+            ::unlinkat(folder, from.constData(), 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP)
+            return errno;
     }
+    if (::fstatat(folder, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (::renameat(folder, from.constData(), folder, to.constData()) == 0)
+        return 0;
+    return errno == ENOTEMPTY ? EEXIST : errno;
 }
 
 // Large enough that the system calls cost nothing next to the copy, small
@@ -185,8 +217,42 @@ bool sameFile(const QString &a, const QString &b)
            first.st_ino == second.st_ino;
 }
 
-AtomicFile::AtomicFile(const QString &path, Existing existing) : m_path(path), m_existing(existing)
+MoveResult moveToFreeName(int folder, const QString &from,
+                          const std::function<QString(int)> &nameFor, int names)
 {
+    MoveResult result;
+    result.error = EEXIST;
+    for (int i = 1; i <= names && result.error == EEXIST; ++i) {
+        result.name = nameFor(i);
+        result.error = renameWithoutReplacing(folder, encoded(from), encoded(result.name));
+    }
+    if (result.error != 0)
+        return result;
+    if (folder == AT_FDCWD)
+        result.syncError = syncFolderOf(encoded(result.name));
+    else if (::fsync(folder) != 0)
+        result.syncError = errno;
+    return result;
+}
+
+AtomicFile::AtomicFile(const QString &path, Existing existing)
+    : m_path(path), m_name(encoded(path)), m_existing(existing)
+{
+}
+
+AtomicFile::AtomicFile(int folder, const QString &name, const QString &shownPath, Existing existing)
+    : m_path(shownPath), m_folder(folder), m_name(encoded(name)), m_existing(existing)
+{
+}
+
+QString AtomicFile::inTheWay() const
+{
+    struct stat info;
+    if (::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : systemText(errno);
+    if (m_existing == Existing::ReplaceAnyFile && S_ISLNK(info.st_mode))
+        return QString(); // replaced by the file, never followed
+    return kindReason(info.st_mode);
 }
 
 AtomicFile::~AtomicFile()
@@ -209,7 +275,7 @@ void AtomicFile::removeTemporary()
         m_fd = -1;
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
         m_temporary.clear();
     }
     if (isOpen())
@@ -222,19 +288,21 @@ bool AtomicFile::open(OpenMode mode)
         return fail(QStringLiteral("it can only be written whole, once"), 0);
     m_error.clear();
     m_reason.clear();
-    if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+    if (const QString reason = inTheWay(); !reason.isEmpty())
         return fail(reason, 0);
     struct stat info;
-    if (m_existing == Existing::Refuse && ::lstat(encoded(m_path).constData(), &info) == 0)
+    if (m_existing == Existing::Refuse &&
+        ::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(QStringLiteral("it already exists"), 0);
-    const QFileInfo target(m_path);
+    // ".NAME.XXXXXXXX.tmp" beside the target.
+    const qsizetype slash = m_name.lastIndexOf('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name =
-            encoded(QStringLiteral("%1/.%2.%3.tmp")
-                        .arg(target.path(), target.fileName())
-                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        m_fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+            m_name.left(slash + 1) + '.' + m_name.mid(slash + 1) + '.' +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+            ".tmp";
+        m_fd = ::openat(m_folder, name.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (m_fd >= 0) {
             m_temporary = name;
             return QIODevice::open(WriteOnly | Truncate | Unbuffered);
@@ -282,10 +350,11 @@ bool AtomicFile::commit()
         ok = fail(QString(), errno);
     // What stands at the name now decides, not what stood there at open().
     if (ok) {
-        if (const QString reason = notWritableReason(m_path); !reason.isEmpty())
+        if (const QString reason = inTheWay(); !reason.isEmpty())
             ok = fail(reason, 0);
     }
-    if (ok && m_existing == Existing::Replace && ::lstat(encoded(m_path).constData(), &info) == 0)
+    if (ok && m_existing == Existing::Replace &&
+        ::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         ::fchmod(m_fd, info.st_mode & 07777);
     if (ok) {
         const int fd = m_fd;
@@ -294,26 +363,26 @@ bool AtomicFile::commit()
             ok = fail(QString(), errno);
     }
     if (ok) {
-        const QByteArray target = encoded(m_path);
-        int renamed;
-        if (m_existing == Existing::Replace) {
-            renamed = ::rename(m_temporary.constData(), target.constData());
+        int error = 0;
+        if (m_existing == Existing::Refuse) {
+            error = moveToFreeName(
+                        m_folder, QFile::decodeName(m_temporary),
+                        [&](int) { return QFile::decodeName(m_name); }, 1)
+                        .error;
+        } else if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) ==
+                   0) {
+            if (m_folder == AT_FDCWD)
+                syncFolderOf(m_name);
+            else
+                ::fsync(m_folder);
         } else {
-            renamed = ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
-                                  RENAME_NOREPLACE);
-            if (renamed != 0 && errno == EINVAL) // a file system without it
-                renamed = ::link(m_temporary.constData(), target.constData());
-            else if (renamed == 0)
-                m_temporary.clear();
+            error = errno;
         }
-        if (renamed != 0) {
-            ok = errno == EEXIST ? fail(QStringLiteral("it already exists"), 0)
-                                 : fail(QString(), errno);
-        } else {
-            if (m_existing == Existing::Replace)
-                m_temporary.clear();
-            syncFolderOf(target);
-        }
+        if (error == 0)
+            m_temporary.clear();
+        else
+            ok = error == EEXIST ? fail(QStringLiteral("it already exists"), 0)
+                                 : fail(QString(), error);
     }
     removeTemporary();
     return ok;

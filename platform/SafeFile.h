@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <fcntl.h>
 #include <functional>
 #include <sys/types.h>
 
@@ -59,15 +60,44 @@ QString notWritableReason(const QString &path);
 // followed: an output that is one of its own inputs.
 bool sameFile(const QString &a, const QString &b);
 
+// How moving a finished file or folder to a free name went.
+struct MoveResult {
+    QString name;      // the name it took (as nameFor gave it), or the last one tried
+    int error = 0;     // why it was not moved (errno); EEXIST: every name was taken
+    int syncError = 0; // moved, but the folder could not be synced (errno)
+    bool moved() const { return error == 0; }
+};
+
+// Gives a finished file or folder its name without replacing anything:
+// renames `from` to the first of nameFor(1), nameFor(2) ... nameFor(names)
+// at which nothing stands (no file, folder or link is ever replaced), then
+// syncs the folder, so that the new name survives a power cut. The names
+// are in the folder open as `folder`, or paths when it is AT_FDCWD (the
+// folder of the new path is synced then). A file system without the
+// no-replace rename gets a file linked under the new name (which fails
+// when the name is taken) and a folder renamed once the name is seen free.
+// How the archive publishes a download's folder and how an unreadable
+// notebook is set aside.
+MoveResult moveToFreeName(int folder, const QString &from,
+                          const std::function<QString(int)> &nameFor, int names);
+
 class AtomicFile : public QIODevice
 {
 public:
     enum class Existing {
         Replace, // an existing regular file is replaced (keeping its permissions)
         Refuse,  // an existing file of any kind makes commit() fail, untouched
+        // An existing regular file or link is replaced by the new file, with
+        // permissions of its own; a link is replaced, never followed.
+        ReplaceAnyFile,
     };
 
     explicit AtomicFile(const QString &path, Existing existing = Existing::Replace);
+    // The file `name` in the folder open as `folder` (kept open by the
+    // caller until commit), and nowhere else: a folder swapped for a link
+    // meanwhile does not lead it elsewhere. Messages name it shownPath.
+    AtomicFile(int folder, const QString &name, const QString &shownPath,
+               Existing existing = Existing::Replace);
     // Removes the temporary file of an uncommitted write.
     ~AtomicFile() override;
 
@@ -98,12 +128,17 @@ protected:
 private:
     bool fail(const QString &what, int error);
     void removeTemporary();
+    // Why what stands at the name now keeps the file from it; empty when
+    // nothing does.
+    QString inTheWay() const;
 
-    QString m_path;
+    QString m_path; // as messages show it
+    int m_folder = AT_FDCWD;
+    QByteArray m_name; // in m_folder
     Existing m_existing;
     mode_t m_mode = 0666;
     int m_fd = -1;
-    QByteArray m_temporary; // its path, while it exists
+    QByteArray m_temporary; // its name in m_folder, while it exists
     QString m_error;
     QString m_reason;
 };

@@ -3,6 +3,7 @@
 // that no download wrote.
 
 #include "notebook/Notebook.h"
+#include "shots/ShotFile.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -65,7 +66,7 @@ const QByteArray kNoted = "STRING 01\r\nSHOT,VELOCITY\r\n1,300.0\r\n2,310.0\r\n3
 void keepNotes(const QByteArray &content, int string, const notebook::StringNotes &notes)
 {
     notebook::Notebook book;
-    book.setNotes(notebook::contentKey(content), string, notes, QStringLiteral("s.csv"));
+    book.setNotes(shots::contentKey(content), string, notes, QStringLiteral("s.csv"));
     QVERIFY(book.save());
 }
 

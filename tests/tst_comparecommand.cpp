@@ -6,6 +6,7 @@
 #include "analysis/StringComparison.h"
 #include "analysis/Uncertainty.h"
 #include "notebook/Notebook.h"
+#include "shots/ShotFile.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -200,7 +201,7 @@ private slots:
         work.writeFile("b.csv", shotCsv({kLoadA, kLoadB}));
         notebook::Notebook book;
         book.setNotes(
-            notebook::contentKey(a), 1,
+            shots::contentKey(a), 1,
             {QStringLiteral("radar"), std::nullopt, QString(), {{3, "misread"}, {6, "flyer"}}});
         QVERIFY(book.save());
 

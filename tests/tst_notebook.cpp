@@ -4,6 +4,7 @@
 // a newer one, one too large, a pipe or a link left untouched.
 
 #include "notebook/Notebook.h"
+#include "shots/ShotFile.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -150,7 +151,7 @@ private slots:
     void contentKeyIsSha256()
     {
         QCOMPARE(
-            contentKey("abc"),
+            shots::contentKey("abc"),
             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     }
 
@@ -163,24 +164,25 @@ private slots:
         {
             Notebook book(path());
             QCOMPARE(book.state(), Notebook::State::New);
-            book.setNotes(contentKey("file one"), 3, notes, QStringLiteral("shots.csv"));
+            book.setNotes(shots::contentKey("file one"), 3, notes, QStringLiteral("shots.csv"));
             book.setLadderAxis({QStringLiteral("Charge"), QStringLiteral("gr")});
             QVERIFY(book.save());
         }
         Notebook book(path());
         QCOMPARE(book.state(), Notebook::State::Read);
         QVERIFY(book.message().isEmpty());
-        QCOMPARE(book.notes(contentKey("file one"), 3), notes);
-        QCOMPARE(book.notes(contentKey("file one"), 3).excludedShots(), (QList<int>{2, 7}));
-        QCOMPARE(book.notes(contentKey("file one"), 3).reasonFor(7), QStringLiteral("flyer"));
-        QVERIFY(book.notes(contentKey("file one"), 2).isEmpty());
-        QVERIFY(book.notes(contentKey("file two"), 3).isEmpty());
+        QCOMPARE(book.notes(shots::contentKey("file one"), 3), notes);
+        QCOMPARE(book.notes(shots::contentKey("file one"), 3).excludedShots(), (QList<int>{2, 7}));
+        QCOMPARE(book.notes(shots::contentKey("file one"), 3).reasonFor(7),
+                 QStringLiteral("flyer"));
+        QVERIFY(book.notes(shots::contentKey("file one"), 2).isEmpty());
+        QVERIFY(book.notes(shots::contentKey("file two"), 3).isEmpty());
         QCOMPARE(book.ladderAxis().unit, QStringLiteral("gr"));
 
         // Emptied notes leave nothing behind.
-        book.setNotes(contentKey("file one"), 3, {});
+        book.setNotes(shots::contentKey("file one"), 3, {});
         QVERIFY(book.save());
-        QVERIFY(!readAll(path()).contains(contentKey("file one").toLatin1()));
+        QVERIFY(!readAll(path()).contains(shots::contentKey("file one").toLatin1()));
         QVERIFY(!readAll(path()).contains("shots.csv"));
     }
 
@@ -191,7 +193,7 @@ private slots:
         writeFile(path(),
                   "{\"format\": \"quorvel-notebook\", \"version\": 1, \"colours\": [\"red\"]}");
         Notebook book(path());
-        book.setNotes(contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
+        book.setNotes(shots::contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
         QVERIFY(book.save());
         QVERIFY(readAll(path()).contains("\"red\""));
     }
@@ -220,9 +222,9 @@ private slots:
         QCOMPARE(readAll(QFileInfo(path()).path() + QLatin1Char('/') + aside.first()), content);
         QVERIFY(!QFile::exists(path()));
         // A new notebook is begun.
-        book.setNotes(contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
+        book.setNotes(shots::contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
         QVERIFY(book.save());
-        QCOMPARE(Notebook(path()).notes(contentKey("x"), 1).label, QStringLiteral("a"));
+        QCOMPARE(Notebook(path()).notes(shots::contentKey("x"), 1).label, QStringLiteral("a"));
     }
 
     void newerVersionIsRefusedAndKept()
@@ -234,7 +236,7 @@ private slots:
         Notebook book(path());
         QCOMPARE(book.state(), Notebook::State::Refused);
         QVERIFY(book.message().contains(QStringLiteral("newer")));
-        book.setNotes(contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
+        book.setNotes(shots::contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
         QString error;
         QVERIFY(!book.save(&error));
         QVERIFY(!error.isEmpty());
@@ -324,13 +326,14 @@ private slots:
         }
 
         Notebook book(path());
-        book.setNotes(contentKey("x"), 1, {QStringLiteral("mine"), {}, {}, {}});
+        book.setNotes(shots::contentKey("x"), 1, {QStringLiteral("mine"), {}, {}, {}});
         QString error;
         const bool saved = book.save(&error);
         if (reason.isEmpty()) {
             QVERIFY2(saved, qPrintable(error));
             QVERIFY(!QFileInfo(path()).isSymLink());
-            QCOMPARE(Notebook(path()).notes(contentKey("x"), 1).label, QStringLiteral("mine"));
+            QCOMPARE(Notebook(path()).notes(shots::contentKey("x"), 1).label,
+                     QStringLiteral("mine"));
             QVERIFY(QFileInfo(path() + QStringLiteral(".new")).isSymLink());
         } else {
             QCOMPARE(book.state(), Notebook::State::Refused);
@@ -402,7 +405,7 @@ private slots:
         QCOMPARE(book.state(), Notebook::State::Refused);
         QVERIFY2(book.message().contains(QLatin1String("more than the 16 MiB that Quorvel reads")),
                  qPrintable(book.message()));
-        book.setNotes(contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
+        book.setNotes(shots::contentKey("x"), 1, {QStringLiteral("a"), {}, {}, {}});
         QVERIFY(!book.save());
         QCOMPARE(QFileInfo(path()).size(), size);
         QCOMPARE(QDir(QFileInfo(path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -425,19 +428,19 @@ private slots:
         const QString book = disk.filePath(QStringLiteral("quorvel/notebook.json"));
         if (folderMade) {
             Notebook first(book);
-            first.setNotes(contentKey("x"), 1, {QStringLiteral("kept"), {}, {}, {}});
+            first.setNotes(shots::contentKey("x"), 1, {QStringLiteral("kept"), {}, {}, {}});
             QVERIFY(first.save());
         }
         QCOMPARE(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
                          MS_REMOUNT | MS_RDONLY, nullptr),
                  0);
         Notebook notebook(book);
-        notebook.setNotes(contentKey("x"), 1, {QStringLiteral("new"), {}, {}, {}});
+        notebook.setNotes(shots::contentKey("x"), 1, {QStringLiteral("new"), {}, {}, {}});
         QString error;
         QVERIFY(!notebook.save(&error));
         QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EROFS))), qPrintable(error));
         if (folderMade)
-            QCOMPARE(Notebook(book).notes(contentKey("x"), 1).label, QStringLiteral("kept"));
+            QCOMPARE(Notebook(book).notes(shots::contentKey("x"), 1).label, QStringLiteral("kept"));
     }
 
     // A child writes big notebooks in turn and is killed (SIGKILL) at

@@ -11,6 +11,7 @@
 
 #include "notebook/Notebook.h"
 #include "report/ShotReport.h"
+#include "shots/ShotFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ private slots:
         work.writeFile("ladder.csv", csv);
         {
             notebook::Notebook book;
-            const QString key = notebook::contentKey(csv);
+            const QString key = shots::contentKey(csv);
             book.setNotes(key, 1,
                           {"Radar string", std::nullopt, "bench, 5 mph wind", {{6, "misread"}}});
             book.setNotes(key, 2, {"23.5 gr", 23.5, {}, {}});
@@ -175,7 +176,7 @@ private slots:
         work.writeFile("radar.csv", csv);
         {
             notebook::Notebook book;
-            book.setNotes(notebook::contentKey(csv), 1,
+            book.setNotes(shots::contentKey(csv), 1,
                           {"Radar string", std::nullopt, "windy", {{6, "misread"}}});
             QVERIFY(book.save());
         }
@@ -301,7 +302,7 @@ private slots:
         {
             notebook::Notebook book;
             for (int i = 1; i <= 50; ++i)
-                book.setNotes(notebook::contentKey(csv), i,
+                book.setNotes(shots::contentKey(csv), i,
                               {QStringLiteral("Load %1").arg(i),
                                std::nullopt,
                                QStringLiteral("remark of load %1, long enough to wrap onto a "

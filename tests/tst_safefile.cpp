@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +144,54 @@ private slots:
         QCOMPARE(entriesOf(disk.path()).size(), 2); // the file and the filler
     }
 
+    // A file in a folder open by descriptor lands there even when the
+    // folder's path is made a link elsewhere meanwhile; ReplaceAnyFile puts
+    // it in the place of a link (never written through) but not of a folder.
+    void writesIntoAnOpenFolderReplacingALink()
+    {
+        QTemporaryDir dir, outside;
+        const QString into = dir.filePath(QStringLiteral("into"));
+        QVERIFY(QDir().mkdir(into));
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        QCOMPARE(platform::writeFileAtomically(victim, "keep me"), QString());
+        QVERIFY(QFile::link(victim, into + QStringLiteral("/shots.txt")));
+        QVERIFY(QDir().mkdir(into + QStringLiteral("/shots.log")));
+        const int folder =
+            ::open(QFile::encodeName(into).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QVERIFY(QDir().rename(into, dir.filePath(QStringLiteral("moved"))));
+        QVERIFY(QFile::link(outside.path(), into));
+
+        const auto write = [&](const QString &name, AtomicFile::Existing existing) {
+            AtomicFile file(folder, name, QStringLiteral("shown/") + name, existing);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("new");
+                file.commit();
+            }
+            return file.error();
+        };
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::Replace),
+                 QStringLiteral("cannot write shown/shots.txt: it is a symbolic link"));
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::Refuse),
+                 QStringLiteral("cannot write shown/shots.txt: it is a symbolic link"));
+        QCOMPARE(write(QStringLiteral("shots.txt"), AtomicFile::Existing::ReplaceAnyFile),
+                 QString());
+        QCOMPARE(write(QStringLiteral("shots.log"), AtomicFile::Existing::ReplaceAnyFile),
+                 QStringLiteral("cannot write shown/shots.log: it is a folder, not a file"));
+        QCOMPARE(write(QStringLiteral("new.csv"), AtomicFile::Existing::Refuse), QString());
+        QCOMPARE(write(QStringLiteral("new.csv"), AtomicFile::Existing::Refuse),
+                 QStringLiteral("cannot write shown/new.csv: it already exists"));
+        ::close(folder);
+
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QVERIFY(!QFileInfo(moved + QStringLiteral("/shots.txt")).isSymLink());
+        QCOMPARE(contentOf(moved + QStringLiteral("/shots.txt")), QByteArray("new"));
+        QCOMPARE(contentOf(moved + QStringLiteral("/new.csv")), QByteArray("new"));
+        QCOMPARE(contentOf(victim), QByteArray("keep me"));
+        QCOMPARE(entriesOf(outside.path()), QStringList{QStringLiteral("victim")});
+        QCOMPARE(entriesOf(moved), QStringList({"new.csv", "shots.log", "shots.txt"}));
+    }
+
     // Reading takes regular files only, up to the cap, and never waits on a
     // pipe or reads a device without end.
     void readsOnlyRegularFilesUpToTheCap_data()
@@ -223,6 +273,77 @@ private slots:
             QCOMPARE(WEXITSTATUS(status), 0);
         }
         QCOMPARE(contentOf(path).count('\n'), 2 * kEach);
+    }
+
+    // A finished file or folder takes the first free name: whatever stands
+    // at a name (a file, a folder, a link leading nowhere) is left as it
+    // is; with every name taken nothing moves.
+    void moveToFreeNameReplacesNothing_data()
+    {
+        QTest::addColumn<bool>("movingAFolder");
+        QTest::addColumn<QString>("standing"); // at the first name
+        for (const bool folder : {false, true}) {
+            const char *moving = folder ? "folder" : "file";
+            for (const char *standing : {"nothing", "file", "folder", "link"}) {
+                QTest::addRow("%s over %s", moving, standing) << folder << QString(standing);
+            }
+        }
+    }
+    void moveToFreeNameReplacesNothing()
+    {
+        QFETCH(bool, movingAFolder);
+        QFETCH(QString, standing);
+        QTemporaryDir dir, outside;
+        const QString from = dir.filePath(QStringLiteral(".tmp-record"));
+        if (movingAFolder) {
+            QVERIFY(QDir().mkdir(from));
+            QCOMPARE(platform::writeFileAtomically(from + QStringLiteral("/part"), "part"),
+                     QString());
+        } else {
+            QCOMPARE(platform::writeFileAtomically(from, "new"), QString());
+        }
+        const QString first = dir.filePath(QStringLiteral("record"));
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        if (standing == QLatin1String("file"))
+            QCOMPARE(platform::writeFileAtomically(first, "old"), QString());
+        else if (standing == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(first));
+        else if (standing == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, first));
+        const auto nameFor = [&](int i) {
+            return i == 1 ? first : QStringLiteral("%1-%2").arg(first).arg(i);
+        };
+
+        const platform::MoveResult moved = platform::moveToFreeName(AT_FDCWD, from, nameFor, 3);
+        QCOMPARE(moved.error, 0);
+        QCOMPARE(moved.syncError, 0);
+        const QString expected = standing == QLatin1String("nothing") ? first : nameFor(2);
+        QCOMPARE(moved.name, expected);
+        QVERIFY(!QFileInfo::exists(from));
+        QCOMPARE(contentOf(movingAFolder ? expected + QStringLiteral("/part") : expected),
+                 QByteArray(movingAFolder ? "part" : "new"));
+        if (standing == QLatin1String("file"))
+            QCOMPARE(contentOf(first), QByteArray("old"));
+        else if (standing == QLatin1String("folder"))
+            QVERIFY(entriesOf(first).isEmpty());
+        else if (standing == QLatin1String("link"))
+            QCOMPARE(QFileInfo(first).symLinkTarget(), victim);
+        QVERIFY(!QFileInfo::exists(victim));
+
+        // Names in a folder open by descriptor; the name taken: nothing moves.
+        const QString again = dir.filePath(QStringLiteral(".tmp-again"));
+        QCOMPARE(platform::writeFileAtomically(again, "again"), QString());
+        const int folder =
+            ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        const platform::MoveResult taken = platform::moveToFreeName(
+            folder, QStringLiteral(".tmp-again"),
+            [&](int) { return QFileInfo(expected).fileName(); }, 1);
+        ::close(folder);
+        QCOMPARE(taken.error, EEXIST);
+        QCOMPARE(contentOf(again), QByteArray("again"));
+        QCOMPARE(contentOf(movingAFolder ? expected + QStringLiteral("/part") : expected),
+                 QByteArray(movingAFolder ? "part" : "new"));
     }
 
     void lockRefusesALinkedLockFile()

@@ -9,6 +9,7 @@
 #include "analysisview/ChartArea.h"
 #include "analysisview/LadderPage.h"
 #include "platform/RecordingModalHost.h"
+#include "shots/ShotFile.h"
 #include "support/TableTyping.h"
 #include "support/TestSupport.h"
 
@@ -325,7 +326,7 @@ private slots:
                  1);
         QVERIFY(window.OpenFile(work.filePath("ladder.csv")));
         window.SetNotesText(1, QStringLiteral("kept"));
-        QCOMPARE(notebook::Notebook().notes(notebook::contentKey(ladderCsv()), 2).notes,
+        QCOMPARE(notebook::Notebook().notes(shots::contentKey(ladderCsv()), 2).notes,
                  QStringLiteral("kept"));
     }
 
