@@ -3,11 +3,6 @@
 namespace notebook
 {
 
-QString shownLabel(const StringNotes &notes, const QString &deviceLabel)
-{
-    return notes.label.isEmpty() ? deviceLabel : notes.label;
-}
-
 void applyNotes(const StringNotes &notes, shots::ShotString &string)
 {
     string.userLabel = notes.label;

@@ -11,9 +11,6 @@
 namespace notebook
 {
 
-// The label a string is shown with: the user's, else the device's.
-QString shownLabel(const StringNotes &notes, const QString &deviceLabel);
-
 // Applies one string's notes: their label becomes the string's userLabel,
 // and each shot they take out is left out of its figures with their reason.
 // Shots the string does not hold are not taken out.

@@ -9,6 +9,7 @@
 // full disk and on a signal, which ends the work at once. A report of a
 // long string is drawn reduced to what the page shows.
 
+#include "importers/Reader.h"
 #include "notebook/Notebook.h"
 #include "report/ShotReport.h"
 #include "support/TestSupport.h"
@@ -619,8 +620,16 @@ private slots:
         for (int i = 0; i < 50; ++i)
             strings.append(shifted(i));
         work.writeFile("many.csv", shotCsv(strings));
-        const report::ReportFileRead read = report::readReportFile("many.csv", nullptr);
-        QVERIFY(read.error.isEmpty());
+        const shots::ShotFile read = importers::readShotFile("many.csv");
+        QVERIFY(read.isValid());
+        // The figures, then the pages, each asking the one stop request.
+        const auto write = [&read](const QString &out, const report::ReportOptions &options,
+                                   QString &error) {
+            const std::optional<report::ReportInput> input =
+                report::reportInput({report::ReportSource{read, {}, {}}}, {}, {}, options.stop);
+            return input ? report::writeReport(*input, out, options, error)
+                         : report::ReportOutcome::Stopped;
+        };
         int asked = 0;
         report::ReportOptions options;
         options.stop = [&asked] {
@@ -629,16 +638,14 @@ private slots:
         };
         QString error;
         const QString whole = QStringLiteral("whole.") + QFileInfo(name).suffix();
-        QCOMPARE(report::writeReport({read.file}, {}, whole, options, error),
-                 report::ReportOutcome::Written);
+        QCOMPARE(write(whole, options, error), report::ReportOutcome::Written);
         const int checks = asked;
         QVERIFY(checks > 100); // per string, measuring and drawing
         work.writeFile(name, "the old report");
         for (const int stopAt : {1, checks / 4, checks / 2, checks - 1, checks}) {
             asked = 0;
             options.stop = [&asked, stopAt] { return ++asked >= stopAt; };
-            QCOMPARE(report::writeReport({read.file}, {}, name, options, error),
-                     report::ReportOutcome::Stopped);
+            QCOMPARE(write(name, options, error), report::ReportOutcome::Stopped);
             QCOMPARE(work.readFile(name), QByteArray("the old report"));
             QCOMPARE(entriesOf(work.path()).size(), 3);
         }
