@@ -159,6 +159,47 @@ private slots:
         QVERIFY(text.contains("Peak draw weight: 70.00 lb"));
     }
 
+    // The window reports the strings it keeps open: each keeps its place in
+    // the file, by which its notes are found and the ladder and chart name it.
+    void stringsLeftOpenKeepTheirPlaces()
+    {
+        ScopedWorkDir work;
+        work.writeFile("ladder.csv", shotCsv({kRadar, shifted(0), shifted(2), shifted(30)}));
+        report::ReportSource source{importers::readShotFile("ladder.csv"), {2, 3, 4}, {}};
+        QVERIFY(source.file.isValid());
+        source.file.strings.removeFirst();
+        const auto notesOf = [&source](const QString &key, int position) {
+            notebook::StringNotes notes;
+            if (key != source.file.contentKey)
+                return notes;
+            notes.label = QStringLiteral("rung %1").arg(position);
+            notes.ladderValue = 21.5 + position;
+            if (position == 3)
+                notes.excluded = {{1, "flyer"}};
+            return notes;
+        };
+        const std::optional<report::ReportInput> input =
+            report::reportInput({source}, notesOf, {"Charge", "gr"});
+        QVERIFY(input);
+        const report::ReportSection &section = input->sections.at(0);
+        QCOMPARE(section.positions, (QList<int>{2, 3, 4}));
+        QCOMPARE(section.file.strings.at(1).shownLabel(), QStringLiteral("rung 3"));
+        QCOMPARE(section.notes.at(1).ladderValue, std::optional(24.5));
+        QCOMPARE(section.figures.strings.at(1).excluded, QList<int>{1});
+        QCOMPARE(section.figures.strings.at(1).stats.n, int(shifted(2).size()) - 1);
+
+        report::ReportOptions options;
+        QString error;
+        QCOMPARE(report::writeReport(*input, "r.pdf", options, error),
+                 report::ReportOutcome::Written);
+        const QString text = testsupport::pdfPages(work.filePath("r.pdf")).join(' ');
+        QVERIFY2(text.contains("rung 3") && text.contains("left out of the figures: flyer."),
+                 qPrintable(text));
+        QVERIFY(text.contains("ladder.csv, string 3; step"));
+        QVERIFY(text.contains("ladder.csv, string 4; step"));
+        QVERIFY(!text.contains("4399.0")); // the first string's flagged shot: not reported
+    }
+
     // The notebook's labels, notes and shots left out apply, and the report
     // says which shots were left out and why; --no-notes reports the file
     // as it is, and says so.
