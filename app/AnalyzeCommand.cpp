@@ -1,7 +1,7 @@
 #include "app/AnalyzeCommand.h"
 
-#include "analysis/AnalysisReport.h"
 #include "analysis/ValueRanges.h"
+#include "app/AnalysisOutput.h"
 #include "app/CommandLine.h"
 #include "app/StoppableWork.h"
 #include "importers/Reader.h"
@@ -70,7 +70,7 @@ int refuse(const QString &problem, bool withUsage)
 
 // An option that has no meaning for the file: --fps is a bow's arrow speed,
 // and a bow's arrow energy needs both the weight and the speed.
-QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString &path,
+QString optionsThatDoNotApply(const shots::ShotFile &file, const QString &path,
                               const analysis::ProjectileInput &input)
 {
     if (!file.curve && input.fps)
@@ -85,7 +85,7 @@ QString optionsThatDoNotApply(const importers::ImportedFile &file, const QString
 }
 
 // The arrows and the prediction make sense for a bow and a fit only.
-QString arrowsProblem(const importers::ImportedFile &file, const analysis::ProjectileInput &input)
+QString arrowsProblem(const shots::ShotFile &file, const analysis::ProjectileInput &input)
 {
     if (input.arrows.isEmpty() && !input.predictGrains)
         return QString();
@@ -126,35 +126,34 @@ struct AnalyzeRequest {
 
 // Leaves the shots of --exclude out, after the notebook's; a shot the file
 // does not hold is a problem.
-QString excludeGiven(analysis::ReportedFile &file, const QList<ShotReference> &excluded)
+QString excludeGiven(shots::ShotFile &file, const QList<ShotReference> &excluded)
 {
     for (const ShotReference &reference : excluded) {
-        if (file.kind != analysis::CsvKind::Shots || reference.string > file.strings.size())
+        if (file.isBowForce() || reference.string > file.strings.size())
             return QStringLiteral("the file has no string %1").arg(reference.string);
-        analysis::ReportedString &string = file.strings[reference.string - 1];
-        if (reference.shot > string.velocities.size())
+        shots::ShotString &string = file.strings[reference.string - 1];
+        if (reference.shot > string.shots.size())
             return QStringLiteral("string %1 has no shot %2 (it has %3)")
                 .arg(reference.string)
                 .arg(reference.shot)
-                .arg(string.velocities.size());
-        analysis::excludeShot(string, reference.shot, QStringLiteral("--exclude"));
+                .arg(string.shots.size());
+        string.excludeShot(reference.shot, QStringLiteral("--exclude"));
     }
     return QString();
 }
 
 // Reads every file before anything is printed: a refused file is said for
 // each, and no partial answer stands for all of them.
-CommandOutput analyzeFiles(const AnalyzeRequest &request, const analysis::StopRequest &stop)
+CommandOutput analyzeFiles(const AnalyzeRequest &request, const StopRequest &stop)
 {
     CommandOutput result;
     std::optional<notebook::Notebook> book;
     if (request.notes)
         book = openNotebook(result.messages);
-    QList<analysis::ReportedFile> files;
+    QList<shots::ShotFile> files;
     QStringList problems;
     for (const QString &path : request.paths) {
-        QString key;
-        const importers::ImportedFile file = importers::importFile(path, stop, &key);
+        shots::ShotFile file = importers::readShotFile(path, stop);
         if (stop())
             return result; // the signal is said by the caller
         if (!file.isValid())
@@ -167,9 +166,9 @@ CommandOutput analyzeFiles(const AnalyzeRequest &request, const analysis::StopRe
                  !wrong.isEmpty())
             problems.append(wrong);
         else {
-            files.append(importers::reportedFile(file, path));
             if (book)
-                notebook::applyNotes(*book, key, files.last());
+                notebook::applyNotes(*book, file.contentKey, file);
+            files.append(std::move(file));
         }
     }
     if (problems.isEmpty() && !files.isEmpty()) {
@@ -187,15 +186,15 @@ CommandOutput analyzeFiles(const AnalyzeRequest &request, const analysis::StopRe
     // A figure that cannot be real: the table says so in its place; the JSON
     // has null there, and the reason goes to standard error.
     if (request.json) {
-        for (const analysis::ReportedFile &file : files)
-            result.messages += analysis::analysisProblems(file, request.input);
+        for (const shots::ShotFile &file : files)
+            result.messages += analysisProblems(file, request.input);
     }
     QBuffer out(&result.out);
     out.open(QIODevice::WriteOnly);
     if (request.json)
-        analysis::writeReportJson(out, files, request.input, stop);
+        writeAnalysisJson(out, files, request.input, stop);
     else
-        analysis::writeReportTable(out, files, request.input, stop);
+        writeAnalysisTable(out, files, request.input, stop);
     result.status = Complete;
     return result;
 }
@@ -311,9 +310,8 @@ int analyze(const QStringList &arguments)
         if (!input.predictGrains)
             input.arrows.clear();
     }
-    return runPrinting(QStringLiteral("analysis"), [&request](const analysis::StopRequest &stop) {
-        return analyzeFiles(request, stop);
-    });
+    return runPrinting(QStringLiteral("analysis"),
+                       [&request](const StopRequest &stop) { return analyzeFiles(request, stop); });
 }
 
 } // namespace commandline

@@ -1,7 +1,8 @@
 #include "app/CompareCommand.h"
 
-#include "analysis/AnalysisReport.h"
+#include "analysis/NumberText.h"
 #include "analysis/StringComparison.h"
+#include "app/AnalysisOutput.h"
 #include "app/AnalyzeCommand.h"
 #include "app/CommandLine.h"
 #include "app/StoppableWork.h"
@@ -70,16 +71,14 @@ std::optional<StringReference> stringReference(const QString &argument)
     return StringReference{match.captured(1), string, {}};
 }
 
-// The string the reference names as the reports show it, with the shots the
-// notebook (when given) and --exclude leave out; the problem set when there
-// is none to compare.
-analysis::ComparedString readString(const StringReference &reference,
-                                    const notebook::Notebook *book,
-                                    const analysis::StopRequest &stop, QString &problem)
+// The string the reference names, with the notebook's label (when a
+// notebook is given) and the shots the notebook and --exclude leave out; the
+// problem set when there is none to compare.
+ComparedString readString(const StringReference &reference, const notebook::Notebook *book,
+                          const StopRequest &stop, QString &problem)
 {
-    analysis::ComparedString compared{reference.path, reference.string, {}};
-    QString key;
-    const importers::ImportedFile file = importers::importFile(reference.path, stop, &key);
+    ComparedString compared{reference.path, reference.string, {}};
+    shots::ShotFile file = importers::readShotFile(reference.path, stop);
     if (!file.isValid()) {
         problem = file.error;
         return compared;
@@ -96,77 +95,70 @@ analysis::ComparedString readString(const StringReference &reference,
                       .arg(file.strings.size());
         return compared;
     }
-    analysis::ReportedFile reported = importers::reportedFile(file, reference.path);
+    shots::ShotString &string = file.strings[reference.string - 1];
     if (book)
-        notebook::applyNotes(*book, key, reported);
-    compared.string = reported.strings.at(reference.string - 1);
-    analysis::ReportedString &string = compared.string;
+        notebook::applyNotes(book->notes(file.contentKey, reference.string), string);
     for (int shot : reference.excluded) {
-        if (shot > string.velocities.size()) {
+        if (shot > string.shots.size()) {
             problem = QStringLiteral("--exclude: string %1 of %2 has no shot %3 (it has %4)")
                           .arg(reference.string)
                           .arg(reference.path)
                           .arg(shot)
-                          .arg(string.velocities.size());
+                          .arg(string.shots.size());
             return compared;
         }
-        analysis::excludeShot(string, shot, QStringLiteral("--exclude"));
+        string.excludeShot(shot, QStringLiteral("--exclude"));
     }
-    const qsizetype kept = string.velocities.size() - string.excluded.size();
-    if (kept < 2) {
+    const qsizetype excluded = string.excludedShots().size();
+    if (string.shots.size() - excluded < 2) {
         problem = QStringLiteral("string %1 of %2 has %3 shot(s)%4; a comparison needs 2 or more")
                       .arg(reference.string)
                       .arg(reference.path)
-                      .arg(string.velocities.size())
-                      .arg(string.excluded.isEmpty()
-                               ? QString()
-                               : QStringLiteral(", %1 of them left out (%2)")
-                                     .arg(string.excluded.size())
-                                     .arg(analysis::exclusionsText(string.excluded)));
+                      .arg(string.shots.size())
+                      .arg(excluded == 0 ? QString()
+                                         : QStringLiteral(", %1 of them left out (%2)")
+                                               .arg(excluded)
+                                               .arg(string.exclusionsText()));
     }
+    compared.string = std::move(string);
     return compared;
-}
-
-QString fixed(std::optional<double> value, int decimals)
-{
-    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
 // "A  a.csv, string 2 (STRING 02): 8 of 10 shots; left out of the figures:
 // shot 3 (flyer), shot 6 (--exclude)".
-QString sideLine(const QString &letter, const analysis::ComparedString &side)
+QString sideLine(const QString &letter, const ComparedString &side)
 {
-    const analysis::ReportedString &string = side.string;
+    const shots::ShotString &string = side.string;
     QString line = QStringLiteral("%1  %2, string %3").arg(letter, side.file).arg(side.position);
-    if (string.label)
-        line += QStringLiteral(" (%1)").arg(*string.label);
-    const qsizetype shots = string.velocities.size();
-    if (string.excluded.isEmpty())
+    if (const QString label = string.shownLabel(); !label.isEmpty())
+        line += QStringLiteral(" (%1)").arg(label);
+    const qsizetype shots = string.shots.size();
+    const qsizetype excluded = string.excludedShots().size();
+    if (excluded == 0)
         return line + QStringLiteral(": %1 shots").arg(shots);
     return line + QStringLiteral(": %1 of %2 shots; left out of the figures: %3")
-                      .arg(shots - string.excluded.size())
+                      .arg(shots - excluded)
                       .arg(shots)
-                      .arg(analysis::exclusionsText(string.excluded));
+                      .arg(string.exclusionsText());
 }
 
-QString table(const analysis::StringComparison &c, const analysis::ComparedString &a,
-              const analysis::ComparedString &b)
+QString table(const analysis::StringComparison &c, const ComparedString &a, const ComparedString &b)
 {
+    using analysis::fixedOrBlank;
     auto interval = [](const std::optional<analysis::Interval> &range, int decimals) {
         return range ? QStringLiteral("%1 to %2")
-                           .arg(fixed(range->low, decimals), fixed(range->high, decimals))
-                     : QStringLiteral("-");
+                           .arg(fixedOrBlank(range->low, decimals),
+                                fixedOrBlank(range->high, decimals))
+                     : analysis::kNoFigure;
     };
-    auto p = [](std::optional<double> value) {
-        return value ? QString::number(*value, 'g', 3) : QStringLiteral("-");
-    };
+    auto p = [](std::optional<double> value) { return analysis::significantOrBlank(value, 3); };
     return sideLine(QStringLiteral("A"), a) + QLatin1Char('\n') + sideLine(QStringLiteral("B"), b) +
            QLatin1Char('\n') +
            QStringLiteral("Difference of means (B - A)  %1 fps  95 %: %2  p %3\n"
                           "Ratio of SDs (B / A)         %4  95 %: %5  p %6\n"
                           "In words: %7\n")
-               .arg(fixed(c.meanDiff, 1), interval(c.meanDiffCi95, 1), p(c.pMean),
-                    fixed(c.sdRatio, 2), interval(c.sdRatioCi95, 2), p(c.pSd),
+               .arg(fixedOrBlank(c.meanDiff, 1), interval(c.meanDiffCi95, 1), p(c.pMean),
+                    fixedOrBlank(c.sdRatio, 2), interval(c.sdRatioCi95, 2), p(c.pSd),
                     analysis::comparisonSentence(c));
 }
 
@@ -176,13 +168,13 @@ struct CompareRequest {
     bool notes = true;
 };
 
-CommandOutput compareStrings(const CompareRequest &request, const analysis::StopRequest &stop)
+CommandOutput compareStrings(const CompareRequest &request, const StopRequest &stop)
 {
     CommandOutput result;
     std::optional<notebook::Notebook> book;
     if (request.notes)
         book = openNotebook(result.messages);
-    analysis::ComparedString sides[2];
+    ComparedString sides[2];
     for (int i = 0; i < 2; ++i) {
         QString problem;
         sides[i] = readString(request.references.at(i), book ? &*book : nullptr, stop, problem);
@@ -196,12 +188,12 @@ CommandOutput compareStrings(const CompareRequest &request, const analysis::Stop
     }
     QList<double> kept[2];
     for (int i = 0; i < 2; ++i)
-        kept[i] = analysis::keptShots(sides[i].string.velocities, sides[i].string.excludedShots());
+        kept[i] =
+            analysis::keptShots(sides[i].string.velocitiesFps(), sides[i].string.excludedShots());
     const analysis::StringComparison comparison = *analysis::compareStrings(kept[0], kept[1]);
-    result.out =
-        (request.json ? analysis::comparisonJson(comparison, sides[0], sides[1]) + QLatin1Char('\n')
-                      : table(comparison, sides[0], sides[1]))
-            .toUtf8();
+    result.out = (request.json ? comparisonJson(comparison, sides[0], sides[1]) + QLatin1Char('\n')
+                               : table(comparison, sides[0], sides[1]))
+                     .toUtf8();
     result.status = Complete;
     return result;
 }
@@ -241,7 +233,7 @@ int compare(const QStringList &arguments)
         return refuse(QStringLiteral("compare needs two files"), true);
     for (const auto &[letter, shot] : excluded)
         request.references[letter == QLatin1Char('A') ? 0 : 1].excluded.append(shot);
-    return runPrinting(QStringLiteral("comparison"), [&request](const analysis::StopRequest &stop) {
+    return runPrinting(QStringLiteral("comparison"), [&request](const StopRequest &stop) {
         return compareStrings(request, stop);
     });
 }

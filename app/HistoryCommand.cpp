@@ -1,5 +1,6 @@
 #include "app/HistoryCommand.h"
 
+#include "analysis/NumberText.h"
 #include "app/CommandLine.h"
 #include "archive/DownloadArchive.h"
 
@@ -82,8 +83,8 @@ QString table(const QList<archive::ArchiveEntry> &entries)
     for (const archive::ArchiveEntry &entry : entries) {
         times << (entry.startedUtc.isValid() ? entry.startedUtc.toLocalTime().toString(
                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                             : QStringLiteral("-"));
-        kinds << (entry.kind.isEmpty() ? QStringLiteral("-") : entry.kind);
+                                             : analysis::kNoFigure);
+        kinds << (entry.kind.isEmpty() ? analysis::kNoFigure : entry.kind);
         summaries << (entry.isDamaged() ? QStringLiteral("damaged: ") + entry.damage
                                         : entry.summary);
         width = std::max(width, summaries.last().size());

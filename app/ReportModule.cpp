@@ -3,6 +3,7 @@
 #include "app/AnalyzeCommand.h"
 #include "app/CommandLine.h"
 #include "app/StoppableWork.h"
+#include "importers/Reader.h"
 #include "notebook/Notebook.h"
 #include "platform/Interruption.h"
 #include "report/ShotReport.h"
@@ -127,30 +128,50 @@ int interruptedStatus()
     return commandline::InterruptedBase + signalNumber;
 }
 
-// The files read and their figures, or why not.
+// The files read with their notes and figures, or why not.
 struct PreparedReport {
-    QList<report::ReportFile> files;
-    QList<report::FileFigures> figures;
+    std::optional<report::ReportInput> input;
     QString error; // a file that cannot be read
     bool interrupted = false;
+    bool bow = false; // a bow force file is among them
 };
 
-PreparedReport prepare(const QStringList &paths, const notebook::Notebook *book)
+// Reads the files and gives them the projectile and the arrows of the
+// command line.
+PreparedReport prepare(const ReportRequest &request, const notebook::Notebook *book)
 {
     PreparedReport prepared;
-    for (const QString &path : paths) {
-        report::ReportFileRead read = report::readReportFile(path, book, interrupted);
-        if (read.interrupted || interrupted()) {
+    QList<report::ReportSource> sources;
+    for (const QString &path : request.paths) {
+        report::ReportSource source{importers::readShotFile(path, interrupted), {}, {}};
+        if (source.file.interrupted || interrupted()) {
             prepared.interrupted = true;
             return prepared;
         }
-        if (!read.error.isEmpty()) {
-            prepared.error = read.error;
+        if (!source.file.isValid()) {
+            prepared.error = source.file.error;
             return prepared;
         }
-        prepared.files.append(std::move(read.file));
+        if (source.file.isBowForce()) {
+            prepared.bow = true;
+            // One arrow is the same as --grains with --fps, as for analyze.
+            if (request.arrows.size() == 1)
+                source.arrows.arrow = request.arrows.first();
+            else
+                source.arrows.fitArrows = request.arrows;
+            if (request.grains && request.fps)
+                source.arrows.arrow = analysis::ArrowShot{*request.grains, *request.fps};
+        }
+        for (shots::ShotString &string : source.file.strings) {
+            if (request.grains)
+                string.projectileGrains = request.grains;
+        }
+        sources.append(std::move(source));
     }
-    prepared.interrupted = !report::computeFigures(prepared.files, prepared.figures, interrupted);
+    prepared.input =
+        report::reportInput(std::move(sources), report::notesIn(book),
+                            book ? book->ladderAxis() : notebook::LadderAxis(), interrupted);
+    prepared.interrupted = !prepared.input;
     return prepared;
 }
 
@@ -158,10 +179,12 @@ PreparedReport prepare(const QStringList &paths, const notebook::Notebook *book)
 // strings, but parsing one long file or working out one long string's
 // figures cannot stop part way and takes seconds near the size limit: a
 // signal ends the program at once while they run (nothing is written yet).
-PreparedReport prepareUnlessInterrupted(const QStringList &paths, const notebook::Notebook *book)
+PreparedReport prepareUnlessInterrupted(const ReportRequest &request,
+                                        const notebook::Notebook *book)
 {
     PreparedReport prepared;
-    commandline::runUnlessInterrupted([&] { prepared = prepare(paths, book); }, interruptedStatus);
+    commandline::runUnlessInterrupted([&] { prepared = prepare(request, book); },
+                                      interruptedStatus);
     return prepared;
 }
 
@@ -191,29 +214,12 @@ int writeReport(const QStringList &arguments)
     // Ctrl+C, SIGTERM and SIGHUP end the reading, the figures and the
     // drawing at once; nothing is written then (main() leaves the handlers
     // that record them installed).
-    PreparedReport prepared = prepareUnlessInterrupted(request.paths, book.get());
+    const PreparedReport prepared = prepareUnlessInterrupted(request, book.get());
     if (prepared.interrupted)
         return interruptedStatus();
     if (!prepared.error.isEmpty())
         return refuse(prepared.error, false);
-    bool bow = false;
-    for (report::ReportFile &file : prepared.files) {
-        if (file.kind == analysis::CsvKind::Bfm) {
-            bow = true;
-            // One arrow is the same as --grains with --fps, as for analyze.
-            if (request.arrows.size() == 1)
-                file.arrows.arrow = request.arrows.first();
-            else
-                file.arrows.fitArrows = request.arrows;
-            if (request.grains && request.fps)
-                file.arrows.arrow = analysis::ArrowShot{*request.grains, *request.fps};
-        }
-        for (report::ReportString &string : file.strings) {
-            if (request.grains)
-                string.grains = request.grains;
-        }
-    }
-    if (!bow && (request.fps || !request.arrows.isEmpty()))
+    if (!prepared.bow && (request.fps || !request.arrows.isEmpty()))
         return refuse(QStringLiteral("--fps and --arrow are for a bow force file, and none is "
                                      "given"),
                       false);
@@ -224,9 +230,8 @@ int writeReport(const QStringList &arguments)
     options.replace = request.overwrite;
     options.stop = interrupted;
     QString error;
-    const report::ReportOutcome outcome = report::writeReport(
-        prepared.files, prepared.figures, book ? book->ladderAxis() : notebook::LadderAxis(),
-        request.out, options, error);
+    const report::ReportOutcome outcome =
+        report::writeReport(*prepared.input, request.out, options, error);
     if (outcome == report::ReportOutcome::Stopped)
         return interruptedStatus();
     if (outcome == report::ReportOutcome::Failed) {

@@ -63,10 +63,9 @@ void runUnlessInterrupted(const std::function<void()> &work,
     ::close(done[1]);
 }
 
-int runPrinting(const QString &what,
-                const std::function<CommandOutput(const analysis::StopRequest &)> &work)
+int runPrinting(const QString &what, const std::function<CommandOutput(const StopRequest &)> &work)
 {
-    const analysis::StopRequest stop = [] { return platform::interruptSignal() != 0; };
+    const StopRequest stop = [] { return platform::interruptSignal() != 0; };
     CommandOutput output;
     runUnlessInterrupted([&] { output = work(stop); }, [&] { return interrupted(what); });
 

@@ -5,14 +5,15 @@
 // moment whatever it is doing (a reader's parsing, a million shots' figures),
 // and so that nothing of an unfinished answer is printed.
 
-#include "analysis/AnalysisReport.h"
-
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
 
 namespace commandline
 {
+
+// Asked now and then during long work; true ends it early.
+using StopRequest = std::function<bool()>;
 
 // What a command prints once its work is done, and its exit status.
 struct CommandOutput {
@@ -36,7 +37,6 @@ void runUnlessInterrupted(const std::function<void()> &work,
 // more is printed but "Quorvel: WHAT interrupted by SIGTERM" (or the signal's name) and the status
 // is 128 + N; a signal that comes before the work is done ends the program there and then, leaving
 // the work, which only reads, behind.
-int runPrinting(const QString &what,
-                const std::function<CommandOutput(const analysis::StopRequest &)> &work);
+int runPrinting(const QString &what, const std::function<CommandOutput(const StopRequest &)> &work);
 
 } // namespace commandline

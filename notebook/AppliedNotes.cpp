@@ -3,21 +3,17 @@
 namespace notebook
 {
 
-QString shownLabel(const StringNotes &notes, const QString &deviceLabel)
+void applyNotes(const StringNotes &notes, shots::ShotString &string)
 {
-    return notes.label.isEmpty() ? deviceLabel : notes.label;
+    string.userLabel = notes.label;
+    for (const Exclusion &exclusion : notes.excluded)
+        string.excludeShot(exclusion.shot, notes.reasonFor(exclusion.shot));
 }
 
-void applyNotes(const Notebook &book, const QString &key, analysis::ReportedFile &file)
+void applyNotes(const Notebook &book, const QString &key, shots::ShotFile &file)
 {
-    for (qsizetype i = 0; i < file.strings.size(); ++i) {
-        analysis::ReportedString &string = file.strings[i];
-        const StringNotes notes = book.notes(key, int(i) + 1);
-        const QString label = shownLabel(notes, string.label.value_or(QString()));
-        string.label = label.isEmpty() ? std::nullopt : std::optional<QString>(label);
-        for (const Exclusion &exclusion : notes.excluded)
-            analysis::excludeShot(string, exclusion.shot, notes.reasonFor(exclusion.shot));
-    }
+    for (qsizetype i = 0; i < file.strings.size(); ++i)
+        applyNotes(book.notes(key, int(i) + 1), file.strings[i]);
 }
 
 } // namespace notebook

@@ -241,25 +241,28 @@ private:
 
 } // namespace
 
-void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<ReportString> &strings,
-                       const QList<analysis::StringFigures> &figures, analysis::UnitSystem units)
+void drawVelocityChart(QPainter &painter, const QRectF &rect, const ReportSection &section,
+                       analysis::UnitSystem units)
 {
+    const QList<shots::ShotString> &strings = section.file.strings;
+    const QList<analysis::StringFigures> &figures = section.figures.strings;
     const auto shown = [units](double fps) {
         return analysis::convert(Quantity::Velocity, fps, units);
     };
     double low = INFINITY, high = -INFINITY;
-    qint64 shots = 0;
-    for (const ReportString &string : strings) {
-        for (double v : string.shots.velocities) {
+    qint64 shotCount = 0;
+    for (const shots::ShotString &string : strings) {
+        for (const shots::Shot &shot : string.shots) {
+            const double v = shots::toFps(shot.velocity, string.unit);
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        shots += string.shots.velocities.size();
+        shotCount += string.shots.size();
     }
-    if (shots == 0)
+    if (shotCount == 0)
         return;
     const QRectF plot = plotArea(rect, kKeyHeight);
-    const Scale x(0.5, double(shots) + 0.5, plot.left() + kInset, plot.right() - kInset, false);
+    const Scale x(0.5, double(shotCount) + 0.5, plot.left() + kInset, plot.right() - kInset, false);
     const Scale y(shown(low), shown(high), plot.bottom(), plot.top(), true, kInset);
     drawAxes(painter, plot, x, y, QStringLiteral("Shot, string after string"),
              QStringLiteral("Velocity (%1)").arg(analysis::unitName(Quantity::Velocity, units)));
@@ -278,13 +281,13 @@ void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<Report
     double lastLabelRight = -INFINITY, lastSeparator = -INFINITY;
     qint64 place = 0;
     for (int i = 0; i < strings.size(); ++i) {
-        const ReportString &string = strings.at(i);
-        const QList<double> &velocities = string.shots.velocities;
-        if (velocities.isEmpty())
+        const shots::ShotString &string = strings.at(i);
+        const QList<shots::Shot> &stringShots = string.shots;
+        if (stringShots.isEmpty())
             continue;
         const analysis::StringFigures &figure = figures.at(i);
         const double first = x.map(double(place) + 0.5);
-        const double last = x.map(double(place + velocities.size()) + 0.5);
+        const double last = x.map(double(place + stringShots.size()) + 0.5);
         if (place > 0 && first - lastSeparator >= 2.0) {
             painter.setPen(QPen(kSeparator, 0.5, Qt::DashLine));
             painter.drawLine(QPointF(first, plot.top()), QPointF(first, plot.bottom()));
@@ -294,8 +297,10 @@ void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<Report
             means.append(QLineF(first, y.map(shown(*figure.stats.mean)), last,
                                 y.map(shown(*figure.stats.mean))));
         AscendingShots excluded(figure.excluded), flagged(figure.outliers);
-        for (int shot = 1; shot <= velocities.size(); ++shot) {
-            const QPointF at(x.map(double(place + shot)), y.map(shown(velocities.at(shot - 1))));
+        for (int shot = 1; shot <= stringShots.size(); ++shot) {
+            const QPointF at(
+                x.map(double(place + shot)),
+                y.map(shown(shots::toFps(stringShots.at(shot - 1).velocity, string.unit))));
             if (excluded.contains(shot)) {
                 if (crosses.firstAt(at))
                     crossesAt.append(at);
@@ -307,7 +312,7 @@ void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<Report
         }
         // The string's number over its middle, where it does not run into
         // the one before: with many narrow strings every second or third.
-        const QString number = QString::number(string.position);
+        const QString number = QString::number(section.positions.at(i));
         const double width = metrics.horizontalAdvance(number);
         const double middle = (first + last) / 2;
         if (middle - width / 2 >= lastLabelRight + 4 && middle + width / 2 <= plot.right()) {
@@ -316,7 +321,7 @@ void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<Report
                              Qt::AlignCenter, number);
             lastLabelRight = middle + width / 2;
         }
-        place += velocities.size();
+        place += stringShots.size();
     }
     // One dot a column where it holds one shot; where it holds more, a bar
     // as wide as a dot from the lowest to the highest, as their dots would

@@ -20,12 +20,12 @@
 namespace report
 {
 
-// Every shot by its place in the file, string after string, with each
-// string's mean (figures[i] are strings[i]'s); shots flagged by the outlier
+// Every shot of the file by its place in it, string after string, with each
+// string's mean (from the section's figures); shots flagged by the outlier
 // test ringed in red, shots taken out of the figures drawn as grey crosses;
 // a key to the marks under the axis.
-void drawVelocityChart(QPainter &painter, const QRectF &rect, const QList<ReportString> &strings,
-                       const QList<analysis::StringFigures> &figures, analysis::UnitSystem units);
+void drawVelocityChart(QPainter &painter, const QRectF &rect, const ReportSection &section,
+                       analysis::UnitSystem units);
 // Per rung its mean with the 95 % interval (thick) and ± 1 SD (thin) over the
 // ladder's value; the flat stretches shaded.
 void drawLadderChart(QPainter &painter, const QRectF &rect, const analysis::Ladder &ladder,

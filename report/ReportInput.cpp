@@ -1,68 +1,51 @@
 #include "report/ReportInput.h"
 
-#include "importers/Reader.h"
 #include "notebook/AppliedNotes.h"
 
 namespace report
 {
 
-ReportString reportString(int position, const importers::ImportedString &string,
-                          notebook::StringNotes notes)
+StringNotesLookup notesIn(const notebook::Notebook *book)
 {
-    notes.label = notebook::shownLabel(notes, string.label);
-    ReportString shown;
-    shown.position = position;
-    shown.shots = analysis::ShotString{string.number, string.velocitiesFps()};
-    shown.skipped = string.skipped;
-    shown.notes = std::move(notes);
-    if (string.stated) {
-        const auto fps = [&](std::optional<double> value) -> std::optional<double> {
-            if (!value)
-                return std::nullopt;
-            return importers::toFps(*value, string.unit);
-        };
-        shown.stated = analysis::StatedFps{fps(string.stated->mean), fps(string.stated->sd),
-                                           fps(string.stated->es), string.stated->sdIsPopulation};
-    }
-    shown.recorded = string.recorded;
-    shown.grains = string.projectileGrains;
-    shown.readerRemarks = string.remarks;
-    return shown;
+    if (!book)
+        return {};
+    return [book](const QString &key, int position) { return book->notes(key, position); };
 }
 
-ReportFileRead readReportFile(const QString &path, const notebook::Notebook *book,
-                              const std::function<bool()> &stop)
+std::optional<ReportInput> reportInput(QList<ReportSource> sources,
+                                       const StringNotesLookup &notesOf,
+                                       const notebook::LadderAxis &axis,
+                                       const std::function<bool()> &stop)
 {
-    ReportFileRead read;
-    read.file.path = path;
-    QString key;
-    // Any format the analysis reads: the strings in fps, or a bow's curve.
-    importers::ImportedFile imported = importers::importFile(path, stop, &key);
-    if (!imported.isValid()) {
-        read.error = imported.error;
-        read.interrupted = imported.interrupted;
-        return read;
-    }
-    if (imported.curve) {
-        read.file.kind = analysis::CsvKind::Bfm;
-        read.file.curve = std::move(*imported.curve);
-    }
-    if (imported.format != QLatin1String("quorvel-csv"))
-        read.file.formatTitle = imported.formatTitle;
-    read.file.strings.reserve(imported.strings.size());
-    for (int i = 0; i < imported.strings.size(); ++i) {
-        if (stop && stop()) {
-            read.error = QStringLiteral("%1 cannot be read: reading was stopped").arg(path);
-            read.interrupted = true;
-            return read;
+    const auto stopped = [&] { return stop && stop(); };
+    ReportInput input;
+    input.axis = axis;
+    input.sections.reserve(sources.size());
+    for (ReportSource &source : sources) {
+        ReportSection section;
+        section.file = std::move(source.file);
+        section.arrows = source.arrows;
+        if (section.file.curve && !section.file.curve->rows.isEmpty())
+            section.figures.bow = analysis::bowFigures(*section.file.curve);
+        QList<shots::ShotString> &strings = section.file.strings;
+        for (qsizetype i = 0; i < strings.size(); ++i) {
+            // A long string's figures take a while: a stop is seen between them.
+            if (stopped())
+                return std::nullopt;
+            const int position = i < source.positions.size() ? source.positions.at(i) : int(i) + 1;
+            const notebook::StringNotes notes =
+                notesOf ? notesOf(section.file.contentKey, position) : notebook::StringNotes();
+            notebook::applyNotes(notes, strings[i]);
+            section.positions.append(position);
+            section.notes.append(notes);
+            section.figures.strings.append(
+                analysis::stringFigures(strings[i].velocitiesFps(), strings[i].excludedShots()));
         }
-        read.file.strings.append(
-            reportString(i + 1, imported.strings.at(i),
-                         book ? book->notes(key, i + 1) : notebook::StringNotes()));
-        // The file's own copy is not needed any more: a long string is held once.
-        imported.strings[i].velocities = QList<double>();
+        input.sections.append(std::move(section));
     }
-    return read;
+    if (stopped())
+        return std::nullopt;
+    return input;
 }
 
 } // namespace report

@@ -3,6 +3,7 @@
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
 #include "analysis/Ladder.h"
+#include "analysis/NumberText.h"
 #include "analysis/VirtualMass.h"
 #include "report/PageWriter.h"
 #include "report/ReportCharts.h"
@@ -57,11 +58,12 @@ public:
     {
         return analysis::convert(quantity, unitValue, m_units);
     }
-    // "2770.0", or "–" for a figure that is not defined.
+    // "2770.0", or the blank for a figure that is not defined.
     QString number(Quantity quantity, std::optional<double> unitValue) const
     {
-        return unitValue ? QString::number(value(quantity, *unitValue), 'f', decimals(quantity))
-                         : QStringLiteral("–");
+        return analysis::fixedOrBlank(unitValue ? std::optional(value(quantity, *unitValue))
+                                                : std::nullopt,
+                                      decimals(quantity));
     }
     // "2770.0 fps".
     QString withUnit(Quantity quantity, double unitValue) const
@@ -72,7 +74,7 @@ public:
     {
         return interval ? QStringLiteral("%1 – %2").arg(number(Quantity::Velocity, interval->low),
                                                         number(Quantity::Velocity, interval->high))
-                        : QStringLiteral("–");
+                        : analysis::kNoFigure;
     }
 
 private:
@@ -93,55 +95,60 @@ QString sentence(const QString &text)
     return closed ? trimmed : trimmed + QLatin1Char('.');
 }
 
+// A shot's velocity in fps.
+double shotFps(const shots::ShotString &string, int shot)
+{
+    return shots::toFps(string.shots.at(shot - 1).velocity, string.unit);
+}
+
 // What is said under a string's row: what the file states, the projectile,
 // the user's notes, and the shots flagged and left out with why.
-QString stringRemarks(const ReportString &string, const analysis::StringFigures &figures,
-                      const Shown &shown)
+QString stringRemarks(const shots::ShotString &string, const notebook::StringNotes &notes,
+                      const analysis::StringFigures &figures, const Shown &shown)
 {
     QStringList remarks;
     if (string.recorded.isValid())
         remarks.append(QStringLiteral("Recorded %1.")
                            .arg(string.recorded.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     if (string.stated) {
+        const shots::StatedFigures fps = string.stated->inFps(string.unit);
         QStringList stated;
-        if (string.stated->mean)
-            stated.append(QStringLiteral("mean %1").arg(
-                shown.number(Quantity::Velocity, string.stated->mean)));
-        if (string.stated->sd)
-            stated.append(QStringLiteral("SD %1%2").arg(
-                shown.number(Quantity::Velocity, string.stated->sd),
-                string.stated->sdIsPopulation ? QStringLiteral(" (population, n)") : QString()));
-        if (string.stated->es)
+        if (fps.mean)
             stated.append(
-                QStringLiteral("ES %1").arg(shown.number(Quantity::Velocity, string.stated->es)));
+                QStringLiteral("mean %1").arg(shown.number(Quantity::Velocity, fps.mean)));
+        if (fps.sd)
+            stated.append(QStringLiteral("SD %1%2").arg(
+                shown.number(Quantity::Velocity, fps.sd),
+                fps.sdIsPopulation ? QStringLiteral(" (population, n)") : QString()));
+        if (fps.es)
+            stated.append(QStringLiteral("ES %1").arg(shown.number(Quantity::Velocity, fps.es)));
         if (!stated.isEmpty())
             remarks.append(
                 QStringLiteral("Stated by the file: %1 %2.")
                     .arg(stated.join(QStringLiteral(", ")), shown.unit(Quantity::Velocity)));
     }
-    if (string.grains && *string.grains > 0.0) {
+    if (const std::optional<double> grains = string.projectileGrains; grains && *grains > 0.0) {
         QString projectile =
-            QStringLiteral("Projectile %1").arg(shown.withUnit(Quantity::Mass, *string.grains));
+            QStringLiteral("Projectile %1").arg(shown.withUnit(Quantity::Mass, *grains));
         if (figures.stats.mean)
-            projectile += QStringLiteral(": energy %1 at the mean velocity")
-                              .arg(shown.withUnit(Quantity::Energy,
-                                                  analysis::kineticEnergyFtLb(
-                                                      *string.grains, *figures.stats.mean)));
+            projectile +=
+                QStringLiteral(": energy %1 at the mean velocity")
+                    .arg(shown.withUnit(Quantity::Energy,
+                                        analysis::kineticEnergyFtLb(*grains, *figures.stats.mean)));
         remarks.append(projectile + QLatin1Char('.'));
     }
-    for (const QString &remark : string.readerRemarks)
+    for (const QString &remark : string.remarks)
         remarks.append(sentence(remark));
-    if (string.notes.ladderValue)
-        remarks.append(QStringLiteral("Ladder value %1.").arg(*string.notes.ladderValue));
-    if (!string.notes.notes.trimmed().isEmpty())
-        remarks.append(QStringLiteral("Notes: ") + sentence(string.notes.notes));
-    const QList<double> &velocities = string.shots.velocities;
+    if (notes.ladderValue)
+        remarks.append(QStringLiteral("Ladder value %1.").arg(*notes.ladderValue));
+    if (!notes.notes.trimmed().isEmpty())
+        remarks.append(QStringLiteral("Notes: ") + sentence(notes.notes));
     for (int i = 0; i < figures.outliers.size() && i < kFlaggedListed; ++i) {
         const int shot = figures.outliers.at(i);
         remarks.append(QStringLiteral("Shot %1 (%2) flagged: an outlier by Grubbs' test "
                                       "(two-sided, 5 %); kept in the figures.")
                            .arg(shot)
-                           .arg(shown.withUnit(Quantity::Velocity, velocities.at(shot - 1))));
+                           .arg(shown.withUnit(Quantity::Velocity, shotFps(string, shot))));
     }
     if (figures.outliers.size() > kFlaggedListed)
         remarks.append(QStringLiteral("%1 more shots flagged likewise, kept in the figures.")
@@ -149,8 +156,8 @@ QString stringRemarks(const ReportString &string, const analysis::StringFigures 
     for (int shot : figures.excluded) {
         remarks.append(QStringLiteral("Shot %1 (%2) left out of the figures: %3.")
                            .arg(shot)
-                           .arg(shown.withUnit(Quantity::Velocity, velocities.at(shot - 1)))
-                           .arg(string.notes.reasonFor(shot)));
+                           .arg(shown.withUnit(Quantity::Velocity, shotFps(string, shot)))
+                           .arg(string.shots.at(shot - 1).excluded.value_or(QString())));
     }
     return remarks.join(QLatin1Char(' '));
 }
@@ -272,8 +279,11 @@ public:
     void layOut()
     {
         title();
-        for (int i = 0; i < m_content.files.size() && !m_page.stopped(); ++i)
-            file(m_content.files.at(i), m_content.figures.at(i));
+        for (const ReportSection &section : m_content.input.sections) {
+            if (m_page.stopped())
+                break;
+            file(section);
+        }
         if (!m_page.stopped())
             ladder();
     }
@@ -302,7 +312,7 @@ private:
             QStringLiteral("%1 file(s), made %2 by Quorvel %3. %4%5 Intervals are 95 % "
                            "intervals: the range that holds the true mean (or SD) of the load in "
                            "95 of 100 such strings.")
-                .arg(m_content.files.size())
+                .arg(m_content.input.sections.size())
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
                 .arg(QStringLiteral(QUORVEL_VERSION), units, notes),
             0, m_page.width()));
@@ -311,11 +321,12 @@ private:
 
     // The file's heading and the line under it, kept on one page with the
     // `following` points of what comes first under them.
-    bool heading(const ReportFile &file, double following)
+    bool heading(const shots::ShotFile &file, double following)
     {
         const QString name = QFileInfo(file.path).fileName();
         QString where = QFileInfo(file.path).absoluteFilePath();
-        if (!file.formatTitle.isEmpty())
+        // Another chronograph's file says which; a download's own needs no word.
+        if (file.format != QLatin1String("quorvel-csv") && !file.formatTitle.isEmpty())
             where += QStringLiteral(" (%1)").arg(file.formatTitle);
         const QFont big = PageWriter::font(kHeading, true);
         const double height = m_page.textHeight(big, name, m_page.width()) +
@@ -328,16 +339,16 @@ private:
         return true;
     }
 
-    void file(const ReportFile &file, const FileFigures &figures)
+    void file(const ReportSection &section)
     {
-        if (file.kind == analysis::CsvKind::Bfm)
-            bow(file, figures.bow);
+        if (section.file.isBowForce())
+            bow(section);
         else
-            shots(file, figures.strings);
+            shots(section);
         m_page.advance(12);
     }
 
-    void nothingToShow(const ReportFile &file, const QString &text)
+    void nothingToShow(const shots::ShotFile &file, const QString &text)
     {
         const double height = lineHeight(kBody);
         if (!heading(file, height))
@@ -345,17 +356,19 @@ private:
         m_page.advance(m_page.drawText(PageWriter::font(kBody), text, 0, m_page.width()));
     }
 
-    void shots(const ReportFile &file, const QList<analysis::StringFigures> &figures)
+    void shots(const ReportSection &section)
     {
-        const QList<ReportString> &strings = file.strings;
+        const shots::ShotFile &file = section.file;
+        const QList<analysis::StringFigures> &figures = section.figures.strings;
+        const QList<shots::ShotString> &strings = file.strings;
         if (strings.isEmpty())
             return nothingToShow(file, QStringLiteral("The file holds no strings."));
         StringTable table(m_page, m_shown);
         QStringList remarks;
         for (int i = 0; i < strings.size(); ++i) {
-            const ReportString &string = strings.at(i);
+            const shots::ShotString &string = strings.at(i);
             const analysis::StringStatistics &stats = figures.at(i).stats;
-            table.addRow({QString::number(string.shots.number), string.notes.label,
+            table.addRow({QString::number(string.number), string.shownLabel(),
                           QString::number(stats.n), m_shown.number(Quantity::Velocity, stats.mean),
                           m_shown.velocityRange(figures.at(i).meanCi95),
                           m_shown.number(Quantity::Velocity, stats.sd),
@@ -364,7 +377,7 @@ private:
                           m_shown.number(Quantity::Velocity, stats.min),
                           m_shown.number(Quantity::Velocity, stats.max),
                           QString::number(string.skipped)});
-            remarks.append(stringRemarks(string, figures.at(i), m_shown));
+            remarks.append(stringRemarks(string, section.notes.at(i), figures.at(i), m_shown));
         }
         table.fitColumns();
         const double remarksWidth = m_page.width() - kRemarksIndent;
@@ -385,8 +398,8 @@ private:
         if (m_page.drawing())
             drawVelocityChart(
                 m_page.painter(),
-                QRectF(m_page.area().left(), m_page.y(), m_page.width(), kChartHeight), strings,
-                figures, m_content.units);
+                QRectF(m_page.area().left(), m_page.y(), m_page.width(), kChartHeight), section,
+                m_content.units);
         m_page.advance(kChartHeight + 8);
         if (!m_page.reserve(table.headerHeight() + rowBlock(0)))
             return;
@@ -406,9 +419,10 @@ private:
         m_page.setPageHeader({});
     }
 
-    QStringList bowLines(const ReportFile &file, const analysis::BowFigures &bow) const
+    QStringList bowLines(const ReportSection &section) const
     {
-        const analysis::BfmCurve &curve = file.curve;
+        const analysis::BfmCurve &curve = *section.file.curve;
+        const analysis::BowFigures &bow = section.figures.bow;
         const auto force = [&](double lb) { return m_shown.withUnit(Quantity::Force, lb); };
         const auto length = [&](double in) { return m_shown.withUnit(Quantity::Length, in); };
         const auto energy = [&](double ftLb) { return m_shown.withUnit(Quantity::Energy, ftLb); };
@@ -418,20 +432,20 @@ private:
             QStringLiteral("Full draw: %1").arg(length(bow.fullDrawIn)),
             QStringLiteral("Holding weight: %1").arg(force(bow.holdingLb)),
             QStringLiteral("Let-off: %1")
-                .arg(bow.letoffPct ? percent(*bow.letoffPct) : QStringLiteral("–")),
+                .arg(bow.letoffPct ? percent(*bow.letoffPct) : analysis::kNoFigure),
             QStringLiteral("Stored energy: %1 (%2 %3 per %4 of peak weight)")
                 .arg(energy(bow.storedEnergyFtLb),
                      m_shown.number(Quantity::EnergyPerForce, bow.sePerLb),
                      m_shown.unit(Quantity::Energy), m_shown.unit(Quantity::Force))};
         const std::optional<double> storage = analysis::storageFactor(curve, bow);
         lines.append(QStringLiteral("Storage factor: %1 (1.0 for a straight-line spring)")
-                         .arg(storage ? QString::number(*storage, 'f', 3) : QStringLiteral("–")));
+                         .arg(analysis::fixedOrBlank(storage, 3)));
         if (const auto loop = analysis::hysteresis(curve, bow))
             lines.append(QStringLiteral("Hysteresis: %1 (let down to %2)")
                              .arg(percent(loop->pct), length(loop->letdownToIn)));
         else
-            lines.append(QStringLiteral("Hysteresis: – (the file holds no let-down of two rows "
-                                        "or more)"));
+            lines.append(QStringLiteral("Hysteresis: ") + analysis::kNoFigure +
+                         QStringLiteral(" (the file holds no let-down of two rows or more)"));
         const auto arrowLine = [&](const analysis::ArrowShot &arrow) {
             const double ke = analysis::kineticEnergyFtLb(arrow.grains, arrow.fps);
             const analysis::DynamicEfficiency efficiency =
@@ -446,9 +460,9 @@ private:
                     QStringLiteral(", dynamic efficiency not possible: ") + efficiency.impossible;
             return line;
         };
-        if (file.arrows.arrow)
-            lines.append(arrowLine(*file.arrows.arrow));
-        const QList<analysis::ArrowShot> &arrows = file.arrows.fitArrows;
+        if (section.arrows.arrow)
+            lines.append(arrowLine(*section.arrows.arrow));
+        const QList<analysis::ArrowShot> &arrows = section.arrows.fitArrows;
         if (arrows.size() >= 2) {
             for (const analysis::ArrowShot &arrow : arrows)
                 lines.append(arrowLine(arrow));
@@ -458,16 +472,18 @@ private:
                                  .arg(m_shown.withUnit(Quantity::Mass, result.fit->virtualMassGr),
                                       energy(result.fit->energyFtLb)));
             else
-                lines.append(QStringLiteral("Virtual mass: – (") + result.refusal + u')');
+                lines.append(QStringLiteral("Virtual mass: ") + analysis::kNoFigure +
+                             QStringLiteral(" (") + result.refusal + u')');
         }
         return lines;
     }
 
-    void bow(const ReportFile &file, const analysis::BowFigures &bow)
+    void bow(const ReportSection &section)
     {
-        if (file.curve.rows.isEmpty())
+        const shots::ShotFile &file = section.file;
+        if (file.curve->rows.isEmpty())
             return nothingToShow(file, QStringLiteral("The file holds no bow force curve."));
-        const QStringList lines = bowLines(file, bow);
+        const QStringList lines = bowLines(section);
         double linesHeight = 0.0;
         for (const QString &line : lines)
             linesHeight += m_page.textHeight(PageWriter::font(kBody), line, m_page.width());
@@ -477,7 +493,7 @@ private:
         if (m_page.drawing())
             drawForceCurve(m_page.painter(),
                            QRectF(m_page.area().left(), m_page.y(), m_page.width(), kChartHeight),
-                           file.curve, bow, m_content.units);
+                           *file.curve, section.figures.bow, m_content.units);
         m_page.advance(kChartHeight + 8);
         for (const QString &line : lines)
             m_page.advance(m_page.drawText(PageWriter::font(kBody), line, 0, m_page.width()));
@@ -487,17 +503,18 @@ private:
     {
         QList<analysis::LadderInput> inputs;
         QStringList names;
-        for (const ReportFile &file : m_content.files) {
-            for (const ReportString &string : file.strings) {
-                if (!string.notes.ladderValue)
+        for (const ReportSection &section : m_content.input.sections) {
+            for (int i = 0; i < section.file.strings.size(); ++i) {
+                const std::optional<double> value = section.notes.at(i).ladderValue;
+                if (!value)
                     continue;
-                inputs.append(
-                    {*string.notes.ladderValue,
-                     analysis::keptShots(string.shots.velocities, string.notes.excludedShots()),
-                     int(names.size())});
+                const shots::ShotString &string = section.file.strings.at(i);
+                inputs.append({*value,
+                               analysis::keptShots(string.velocitiesFps(), string.excludedShots()),
+                               int(names.size())});
                 names.append(QStringLiteral("%1, string %2")
-                                 .arg(QFileInfo(file.path).fileName())
-                                 .arg(string.position));
+                                 .arg(QFileInfo(section.file.path).fileName())
+                                 .arg(section.positions.at(i)));
             }
         }
         const analysis::Ladder ladder = analysis::ladder(inputs);
@@ -520,16 +537,16 @@ private:
             drawLadderChart(
                 m_page.painter(),
                 QRectF(m_page.area().left(), m_page.y() + 4, m_page.width(), kChartHeight), ladder,
-                m_content.axis.title(), m_content.units);
+                m_content.input.axis.title(), m_content.units);
         m_page.advance(kChartHeight + 8);
         const QString v = m_shown.unit(Quantity::Velocity);
         for (int i = 0; i < ladder.rungs.size(); ++i) {
             const analysis::LadderRung &rung = ladder.rungs.at(i);
-            QString line =
-                QStringLiteral("%1 %2: mean %3 %4 (%5), %6")
-                    .arg(rung.value)
-                    .arg(m_content.axis.unit, m_shown.number(Quantity::Velocity, rung.stats.mean),
-                         v, m_shown.velocityRange(rung.meanCi95), names.at(rung.id));
+            QString line = QStringLiteral("%1 %2: mean %3 %4 (%5), %6")
+                               .arg(rung.value)
+                               .arg(m_content.input.axis.unit,
+                                    m_shown.number(Quantity::Velocity, rung.stats.mean), v,
+                                    m_shown.velocityRange(rung.meanCi95), names.at(rung.id));
             if (i > 0) {
                 const analysis::LadderStep &step = ladder.steps.at(i - 1);
                 line += QStringLiteral("; step %1%2 %3%4")
@@ -549,25 +566,6 @@ private:
 };
 
 } // namespace
-
-bool computeFigures(const QList<ReportFile> &files, QList<FileFigures> &figures,
-                    const std::function<bool()> &stop)
-{
-    figures.clear();
-    for (const ReportFile &file : files) {
-        FileFigures fileFigures;
-        if (file.kind == analysis::CsvKind::Bfm && !file.curve.rows.isEmpty())
-            fileFigures.bow = analysis::bowFigures(file.curve);
-        for (const ReportString &string : file.strings) {
-            if (stop && stop())
-                return false;
-            fileFigures.strings.append(
-                analysis::stringFigures(string.shots.velocities, string.notes.excludedShots()));
-        }
-        figures.append(fileFigures);
-    }
-    return !(stop && stop());
-}
 
 void layOutReport(PageWriter &page, const ReportContent &content)
 {

@@ -57,26 +57,16 @@ QString outputProblem(const QString &outPath, const QStringList &inputPaths)
     return QString();
 }
 
-ReportOutcome writeReport(const QList<ReportFile> &files, const notebook::LadderAxis &axis,
-                          const QString &outPath, const ReportOptions &options, QString &error)
-{
-    QList<FileFigures> figures;
-    if (!computeFigures(files, figures, options.stop))
-        return ReportOutcome::Stopped;
-    return writeReport(files, figures, axis, outPath, options, error);
-}
-
-ReportOutcome writeReport(const QList<ReportFile> &files, const QList<FileFigures> &figures,
-                          const notebook::LadderAxis &axis, const QString &outPath,
+ReportOutcome writeReport(const ReportInput &input, const QString &outPath,
                           const ReportOptions &options, QString &error)
 {
     QStringList inputs;
-    for (const ReportFile &file : files)
-        inputs.append(file.path);
+    for (const ReportSection &section : input.sections)
+        inputs.append(section.file.path);
     error = outputProblem(outPath, inputs);
     if (!error.isEmpty())
         return ReportOutcome::Failed;
-    const ReportContent content{files, figures, axis, options.units, options.withNotes};
+    const ReportContent content{input, options.units, options.withNotes};
 
     platform::AtomicFile out(outPath, options.replace ? platform::AtomicFile::Existing::Replace
                                                       : platform::AtomicFile::Existing::Refuse);

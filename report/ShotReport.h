@@ -15,9 +15,7 @@
 // whole and nothing half-written is left under its name.
 
 #include "analysis/Units.h"
-#include "notebook/Notebook.h"
 #include "report/ReportInput.h"
-#include "report/ReportLayout.h"
 
 #include <QList>
 #include <QString>
@@ -34,8 +32,8 @@ struct ReportOptions {
     bool withNotes = true;
     // An existing file at the output is replaced; false: it is refused.
     bool replace = true;
-    // Asked while the figures are computed and the pages drawn; true
-    // abandons the report and writes nothing.
+    // Asked while the pages are drawn; true abandons the report and writes
+    // nothing.
     std::function<bool()> stop;
 };
 
@@ -50,11 +48,10 @@ QString outputProblem(const QString &outPath, const QStringList &inputPaths);
 // error ("cannot write OUT: No space left on device"), when it could not;
 // Stopped when options.stop asked it to. A QGuiApplication must exist
 // (fonts).
-ReportOutcome writeReport(const QList<ReportFile> &files, const notebook::LadderAxis &axis,
-                          const QString &outPath, const ReportOptions &options, QString &error);
-// The same with the files' figures computed already (computeFigures).
-ReportOutcome writeReport(const QList<ReportFile> &files, const QList<FileFigures> &figures,
-                          const notebook::LadderAxis &axis, const QString &outPath,
+ReportOutcome writeReport(const ReportInput &input, const QString &outPath,
                           const ReportOptions &options, QString &error);
 
 } // namespace report
+
+// Until the analysis window calls reportInput itself.
+#include "report/LegacyWindowReport.h"

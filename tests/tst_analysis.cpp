@@ -2,7 +2,6 @@
 // on small cases worked by hand, and the reading of CSV files, both as text
 // and as a download against the simulated unit writes them.
 
-#include "analysis/AnalysisReport.h"
 #include "analysis/BowAnalysis.h"
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"

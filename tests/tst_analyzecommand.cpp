@@ -262,15 +262,15 @@ private slots:
         work.writeFile("s.csv", kTwoStrings);
         const Run run = quorvel({"s.csv"}, work.path());
         QCOMPARE(run.status, 0);
-        QCOMPARE(
-            run.out,
-            QStringLiteral("s.csv: Quorvel CSV\n"
-                           "String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps  Label\n"
-                           "     1      2     305.0     7.1    10.0    300.0    310.0  STRING 01\n"
-                           "     2      1     305.0       -     0.0    305.0    305.0  STRING 02\n"
-                           "\n"
-                           "String 1: 95 % interval of the mean 241.5 to 368.5 fps, of "
-                           "the SD 3.2 to 225.6 fps\n"));
+        QCOMPARE(run.out,
+                 QStringLiteral(
+                     "s.csv: Quorvel CSV\n"
+                     "String  Shots  Mean fps  SD fps  ES fps  Min fps  Max fps  Label\n"
+                     "     1      2     305.0     7.1    10.0    300.0    310.0  STRING 01\n"
+                     "     2      1     305.0       \u2013     0.0    305.0    305.0  STRING 02\n"
+                     "\n"
+                     "String 1: 95 % interval of the mean 241.5 to 368.5 fps, of "
+                     "the SD 3.2 to 225.6 fps\n"));
         const Run bow = quorvel({fixture("demo-bfm.csv")}, work.path());
         QCOMPARE(bow.status, 0);
         QVERIFY(bow.out.contains(QStringLiteral("Peak draw weight          70.00 lb at ")));

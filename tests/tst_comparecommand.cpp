@@ -2,7 +2,6 @@
 // run as the program: the contract's members, unrounded, the same numbers as
 // the figures themselves, and exit status 2 for what cannot be compared.
 
-#include "analysis/AnalysisReport.h"
 #include "analysis/StringComparison.h"
 #include "analysis/Uncertainty.h"
 #include "notebook/Notebook.h"
@@ -162,6 +161,23 @@ private slots:
         QVERIFY2(words.out.contains(QStringLiteral("\nIn words: The second load is 35.5 fps slower "
                                                    "(95 % interval ")),
                  qPrintable(words.out));
+    }
+
+    // A figure that is not defined (no spread: no interval, no p, no ratio
+    // to an SD of 0) is the blank the window and the report leave, an en
+    // dash, never a hyphen that reads as a minus sign.
+    void compareTableLeavesTheBlankForWhatIsNotDefined()
+    {
+        ScopedWorkDir work;
+        work.writeFile("a.csv", shotCsv({{2770, 2770}}));
+        work.writeFile("b.csv", shotCsv({{2760, 2760}}));
+        const Run run = quorvel({"compare", "a.csv", "b.csv"}, work.path());
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Difference of means (B - A)  -10.0 fps  "
+                                                 "95 %: \u2013  p \u2013\n"
+                                                 "Ratio of SDs (B / A)         \u2013  "
+                                                 "95 %: \u2013  p \u2013\n")),
+                 qPrintable(run.out));
     }
 
     // The window's Compare leaves out the shots the notebook leaves out;

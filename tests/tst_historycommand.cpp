@@ -60,6 +60,20 @@ private slots:
                      .arg(root));
     }
 
+    // A folder that tells neither when nor what leaves the blank the
+    // window's tables leave, an en dash, in both columns.
+    void unknownTimeAndKindAreBlank()
+    {
+        QTemporaryDir home;
+        const QString folder = home.path() + "/quorvel/downloads/odd-folder";
+        QVERIFY(QDir().mkpath(folder));
+        const Run run = history({}, home.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("\u2013                    \u2013      damaged: not a "
+                                         "Quorvel download (no record.json)  %1\n")
+                              .arg(folder));
+    }
+
     void jsonHasTheSameKeysForEveryDownload()
     {
         QTemporaryDir home;

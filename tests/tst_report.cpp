@@ -9,6 +9,7 @@
 // full disk and on a signal, which ends the work at once. A report of a
 // long string is drawn reduced to what the page shows.
 
+#include "importers/Reader.h"
 #include "notebook/Notebook.h"
 #include "report/ShotReport.h"
 #include "shots/ShotFile.h"
@@ -157,6 +158,47 @@ private slots:
         QVERIFY(text.contains("step +28.0 fps"));
         // The bow file: its figures.
         QVERIFY(text.contains("Peak draw weight: 70.00 lb"));
+    }
+
+    // The window reports the strings it keeps open: each keeps its place in
+    // the file, by which its notes are found and the ladder and chart name it.
+    void stringsLeftOpenKeepTheirPlaces()
+    {
+        ScopedWorkDir work;
+        work.writeFile("ladder.csv", shotCsv({kRadar, shifted(0), shifted(2), shifted(30)}));
+        report::ReportSource source{importers::readShotFile("ladder.csv"), {2, 3, 4}, {}};
+        QVERIFY(source.file.isValid());
+        source.file.strings.removeFirst();
+        const auto notesOf = [&source](const QString &key, int position) {
+            notebook::StringNotes notes;
+            if (key != source.file.contentKey)
+                return notes;
+            notes.label = QStringLiteral("rung %1").arg(position);
+            notes.ladderValue = 21.5 + position;
+            if (position == 3)
+                notes.excluded = {{1, "flyer"}};
+            return notes;
+        };
+        const std::optional<report::ReportInput> input =
+            report::reportInput({source}, notesOf, {"Charge", "gr"});
+        QVERIFY(input);
+        const report::ReportSection &section = input->sections.at(0);
+        QCOMPARE(section.positions, (QList<int>{2, 3, 4}));
+        QCOMPARE(section.file.strings.at(1).shownLabel(), QStringLiteral("rung 3"));
+        QCOMPARE(section.notes.at(1).ladderValue, std::optional(24.5));
+        QCOMPARE(section.figures.strings.at(1).excluded, QList<int>{1});
+        QCOMPARE(section.figures.strings.at(1).stats.n, int(shifted(2).size()) - 1);
+
+        report::ReportOptions options;
+        QString error;
+        QCOMPARE(report::writeReport(*input, "r.pdf", options, error),
+                 report::ReportOutcome::Written);
+        const QString text = testsupport::pdfPages(work.filePath("r.pdf")).join(' ');
+        QVERIFY2(text.contains("rung 3") && text.contains("left out of the figures: flyer."),
+                 qPrintable(text));
+        QVERIFY(text.contains("ladder.csv, string 3; step"));
+        QVERIFY(text.contains("ladder.csv, string 4; step"));
+        QVERIFY(!text.contains("4399.0")); // the first string's flagged shot: not reported
     }
 
     // The notebook's labels, notes and shots left out apply, and the report
@@ -620,8 +662,16 @@ private slots:
         for (int i = 0; i < 50; ++i)
             strings.append(shifted(i));
         work.writeFile("many.csv", shotCsv(strings));
-        const report::ReportFileRead read = report::readReportFile("many.csv", nullptr);
-        QVERIFY(read.error.isEmpty());
+        const shots::ShotFile read = importers::readShotFile("many.csv");
+        QVERIFY(read.isValid());
+        // The figures, then the pages, each asking the one stop request.
+        const auto write = [&read](const QString &out, const report::ReportOptions &options,
+                                   QString &error) {
+            const std::optional<report::ReportInput> input =
+                report::reportInput({report::ReportSource{read, {}, {}}}, {}, {}, options.stop);
+            return input ? report::writeReport(*input, out, options, error)
+                         : report::ReportOutcome::Stopped;
+        };
         int asked = 0;
         report::ReportOptions options;
         options.stop = [&asked] {
@@ -630,16 +680,14 @@ private slots:
         };
         QString error;
         const QString whole = QStringLiteral("whole.") + QFileInfo(name).suffix();
-        QCOMPARE(report::writeReport({read.file}, {}, whole, options, error),
-                 report::ReportOutcome::Written);
+        QCOMPARE(write(whole, options, error), report::ReportOutcome::Written);
         const int checks = asked;
         QVERIFY(checks > 100); // per string, measuring and drawing
         work.writeFile(name, "the old report");
         for (const int stopAt : {1, checks / 4, checks / 2, checks - 1, checks}) {
             asked = 0;
             options.stop = [&asked, stopAt] { return ++asked >= stopAt; };
-            QCOMPARE(report::writeReport({read.file}, {}, name, options, error),
-                     report::ReportOutcome::Stopped);
+            QCOMPARE(write(name, options, error), report::ReportOutcome::Stopped);
             QCOMPARE(work.readFile(name), QByteArray("the old report"));
             QCOMPARE(entriesOf(work.path()).size(), 3);
         }

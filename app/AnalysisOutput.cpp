@@ -1,31 +1,24 @@
-#include "analysis/AnalysisReport.h"
+#include "app/AnalysisOutput.h"
 
 #include "analysis/BowAnalysis.h"
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
+#include "analysis/NumberText.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Uncertainty.h"
 
 #include <QBuffer>
-#include <QLocale>
 #include <QStringList>
-#include <algorithm>
-#include <cmath>
 
-namespace analysis
+namespace commandline
 {
+
+using namespace analysis;
 
 namespace
 {
 
-// The shortest text that reads back as the same double; "null" for what is
-// not a number.
-QByteArray exactNumberBytes(double value)
-{
-    if (!std::isfinite(value))
-        return QByteArrayLiteral("null");
-    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-}
+using StopRequest = std::function<bool()>;
 
 // JSON text written to a device in blocks as it is made. Every block is
 // written only while no stop is asked for; once one is, nothing more is.
@@ -183,29 +176,38 @@ void writeInterval(JsonSink &sink, const std::optional<Interval> &interval)
     sink.write("]");
 }
 
-void writeReasons(JsonSink &sink, const QList<ShotExclusion> &excluded)
+// Why each shot left out of the string's figures was, in the order of the
+// shots.
+void writeReasons(JsonSink &sink, const shots::ShotString &string)
 {
     sink.write("[");
-    for (qsizetype i = 0; i < excluded.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const shots::Shot &shot : string.shots) {
+        if (!shot.excluded)
+            continue;
+        if (!first)
             sink.write(", ");
-        sink.write(jsonString(excluded.at(i).reason));
+        first = false;
+        sink.write(jsonString(*shot.excluded));
     }
     sink.write("]");
 }
 
-QString fixed(std::optional<double> value, int decimals)
+// The label the string is shown with, or null.
+QByteArray jsonLabel(const shots::ShotString &string)
 {
-    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
+    const QString label = string.shownLabel();
+    return label.isEmpty() ? QByteArray("null") : jsonString(label);
 }
 
 // The figures of one string, the same for every kind of file: those of the
 // shots kept, with their intervals, the flagged and the excluded shots, and
 // what the file holds of it.
-void writeStringJson(JsonSink &sink, const ReportedString &string, const ProjectileInput &input,
+void writeStringJson(JsonSink &sink, const shots::ShotString &string, const ProjectileInput &input,
                      QByteArrayView indent)
 {
-    const StringFigures figures = stringFigures(string.velocities, string.excludedShots());
+    const QList<double> velocities = string.velocitiesFps();
+    const StringFigures figures = stringFigures(velocities, string.excludedShots());
     const StringStatistics &stats = figures.stats;
     JsonObjectWriter object(sink, indent);
     object.add("string", string.number);
@@ -219,7 +221,7 @@ void writeStringJson(JsonSink &sink, const ReportedString &string, const Project
     writeInterval(object.member("sd_ci95"), figures.sdCi95);
     writeNumbers(object.member("outliers"), figures.outliers);
     writeNumbers(object.member("excluded"), figures.excluded);
-    writeReasons(object.member("excluded_reasons"), string.excluded);
+    writeReasons(object.member("excluded_reasons"), string);
     if (input.grains) {
         const double grains = *input.grains;
         auto of = [&](double (*f)(double, double)) {
@@ -229,14 +231,15 @@ void writeStringJson(JsonSink &sink, const ReportedString &string, const Project
         object.add("momentum", of(momentumSlugFtS));
         object.add("power_factor", of(powerFactor));
     }
-    object.add("label", string.label ? jsonString(*string.label) : QByteArray("null"));
-    writeNumbers(object.member("velocities"), string.velocities);
+    object.add("label", jsonLabel(string));
+    writeNumbers(object.member("velocities"), velocities);
     object.add("skipped", string.skipped);
     if (string.stated) {
+        const shots::StatedFigures fps = string.stated->inFps(string.unit);
         JsonObjectWriter stated(object.member("stated"), object.innerIndent());
-        stated.add("mean", string.stated->mean);
-        stated.add("sd", string.stated->sd);
-        stated.add("es", string.stated->es);
+        stated.add("mean", fps.mean);
+        stated.add("sd", fps.sd);
+        stated.add("es", fps.es);
         stated.close();
     } else {
         object.add("stated", "null");
@@ -245,14 +248,14 @@ void writeStringJson(JsonSink &sink, const ReportedString &string, const Project
 }
 
 // False when a stop ended it.
-bool writeShotsJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
+bool writeShotsJson(JsonSink &sink, const shots::ShotFile &file, const ProjectileInput &input)
 {
     JsonObjectWriter root(sink, "");
     if (!file.format.isEmpty())
         root.add("format", jsonString(file.format));
     root.add("kind", "\"shots\"");
     JsonArrayWriter strings(root.member("strings"), root.innerIndent());
-    for (const ReportedString &string : file.strings) {
+    for (const shots::ShotString &string : file.strings) {
         // A string's figures can take a while: a stop is seen between them.
         if (sink.stopped())
             return false;
@@ -295,9 +298,10 @@ void addBowDesign(JsonObjectWriter &root, const BfmCurve &curve, const BowFigure
                  fit ? std::optional(fit->predictedFps(*input.predictGrains)) : std::nullopt);
 }
 
-void writeBfmJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
+void writeBfmJson(JsonSink &sink, const shots::ShotFile &file, const ProjectileInput &input)
 {
-    const BowFigures bow = bowFigures(file.curve);
+    const BfmCurve &curve = *file.curve;
+    const BowFigures bow = bowFigures(curve);
     JsonObjectWriter root(sink, "");
     if (!file.format.isEmpty())
         root.add("format", jsonString(file.format));
@@ -316,13 +320,13 @@ void writeBfmJson(JsonSink &sink, const ReportedFile &file, const ProjectileInpu
         // null when it cannot be real; analysisProblems() says why.
         root.add("dynamic_efficiency_pct", dynamicEfficiency(arrow, bow.storedEnergyFtLb).pct);
     }
-    addBowDesign(root, file.curve, bow, input);
+    addBowDesign(root, curve, bow, input);
     root.close();
 }
 
-bool writeFileJson(JsonSink &sink, const ReportedFile &file, const ProjectileInput &input)
+bool writeFileJson(JsonSink &sink, const shots::ShotFile &file, const ProjectileInput &input)
 {
-    if (file.kind != CsvKind::Bfm)
+    if (!file.isBowForce())
         return writeShotsJson(sink, file, input);
     writeBfmJson(sink, file, input);
     return !sink.stopped();
@@ -340,10 +344,11 @@ QString shotsTableHead(const ProjectileInput &input, bool labels)
 
 // Below the table: per string the intervals, the flagged and the excluded
 // shots, where it has any.
-QStringList uncertaintyLines(const ReportedString &string, const StringFigures &figures)
+QStringList uncertaintyLines(const shots::ShotString &string, const StringFigures &figures)
 {
     auto range = [](const std::optional<Interval> &interval) {
-        return QStringLiteral("%1 to %2").arg(fixed(interval->low, 1), fixed(interval->high, 1));
+        return QStringLiteral("%1 to %2")
+            .arg(fixedOrBlank(interval->low, 1), fixedOrBlank(interval->high, 1));
     };
     QStringList lines;
     if (figures.meanCi95) {
@@ -363,10 +368,10 @@ QStringList uncertaintyLines(const ReportedString &string, const StringFigures &
                          .arg(string.number)
                          .arg(shots.join(QStringLiteral(", "))));
     }
-    if (!string.excluded.isEmpty())
+    if (!figures.excluded.isEmpty())
         lines.append(QStringLiteral("String %1: left out of the figures: %2")
                          .arg(string.number)
-                         .arg(exclusionsText(string.excluded)));
+                         .arg(string.exclusionsText()));
     return lines;
 }
 
@@ -376,17 +381,18 @@ QString shotsTableLine(int number, const StringFigures &figures, const Projectil
     QString line = QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
                        .arg(number, 6)
                        .arg(stats.n, 5)
-                       .arg(fixed(stats.mean, 1), 8)
-                       .arg(fixed(stats.sd, 1), 6)
-                       .arg(fixed(stats.es, 1), 6)
-                       .arg(fixed(stats.min, 1), 7)
-                       .arg(fixed(stats.max, 1), 7);
+                       .arg(fixedOrBlank(stats.mean, 1), 8)
+                       .arg(fixedOrBlank(stats.sd, 1), 6)
+                       .arg(fixedOrBlank(stats.es, 1), 6)
+                       .arg(fixedOrBlank(stats.min, 1), 7)
+                       .arg(fixedOrBlank(stats.max, 1), 7);
     if (input.grains) {
-        line += stats.mean ? QStringLiteral("  %1  %2  %3")
-                                 .arg(fixed(kineticEnergyFtLb(*input.grains, *stats.mean), 1), 8)
-                                 .arg(fixed(momentumSlugFtS(*input.grains, *stats.mean), 3), 18)
-                                 .arg(fixed(powerFactor(*input.grains, *stats.mean), 1), 12)
-                           : QString();
+        line += stats.mean
+                    ? QStringLiteral("  %1  %2  %3")
+                          .arg(fixedOrBlank(kineticEnergyFtLb(*input.grains, *stats.mean), 1), 8)
+                          .arg(fixedOrBlank(momentumSlugFtS(*input.grains, *stats.mean), 3), 18)
+                          .arg(fixedOrBlank(powerFactor(*input.grains, *stats.mean), 1), 12)
+                    : QString();
     }
     return line;
 }
@@ -397,19 +403,20 @@ QString projectileLine(const ProjectileInput &input)
 }
 
 // What the file said beside its shots, on a line under the string's.
-QString reportedNotes(const ReportedString &string)
+QString statedNotes(const shots::ShotString &string)
 {
     QStringList notes;
     if (string.stated) {
+        const shots::StatedFigures stated = string.stated->inFps(string.unit);
         QStringList figures;
-        if (string.stated->mean)
-            figures << QStringLiteral("mean %1").arg(fixed(string.stated->mean, 1));
-        if (string.stated->sd)
+        if (stated.mean)
+            figures << QStringLiteral("mean %1").arg(fixedOrBlank(stated.mean, 1));
+        if (stated.sd)
             figures << QStringLiteral("SD %1%2").arg(
-                fixed(string.stated->sd, 1),
-                string.stated->sdIsPopulation ? QStringLiteral(" (population, n)") : QString());
-        if (string.stated->es)
-            figures << QStringLiteral("ES %1").arg(fixed(string.stated->es, 1));
+                fixedOrBlank(stated.sd, 1),
+                stated.sdIsPopulation ? QStringLiteral(" (population, n)") : QString());
+        if (stated.es)
+            figures << QStringLiteral("ES %1").arg(fixedOrBlank(stated.es, 1));
         if (!figures.isEmpty())
             notes << QStringLiteral("stated by the file: %1 fps")
                          .arg(figures.join(QStringLiteral(", ")));
@@ -432,11 +439,13 @@ QStringList bowDesignLines(const BfmCurve &curve, const BowFigures &bow,
 {
     QStringList lines;
     const std::optional<Hysteresis> loop = hysteresis(curve, bow);
-    lines.append(tableRow(QStringLiteral("Storage factor"), fixed(storageFactor(curve, bow), 3)));
-    lines.append(tableRow(QStringLiteral("Hysteresis"),
-                          loop ? QStringLiteral("%1 % (let down to %2 in)")
-                                     .arg(fixed(loop->pct, 1), fixed(loop->letdownToIn, 1))
-                               : QStringLiteral("- (no let-down recorded)")));
+    lines.append(
+        tableRow(QStringLiteral("Storage factor"), fixedOrBlank(storageFactor(curve, bow), 3)));
+    lines.append(
+        tableRow(QStringLiteral("Hysteresis"),
+                 loop ? QStringLiteral("%1 % (let down to %2 in)")
+                            .arg(fixedOrBlank(loop->pct, 1), fixedOrBlank(loop->letdownToIn, 1))
+                      : kNoFigure + QStringLiteral(" (no let-down recorded)")));
     if (input.arrows.size() < 2)
         return lines;
     for (const ArrowShot &arrow : input.arrows) {
@@ -445,25 +454,28 @@ QStringList bowDesignLines(const BfmCurve &curve, const BowFigures &bow,
         lines.append(tableRow(
             QStringLiteral("Arrow"),
             QStringLiteral("%1 grains at %2 fps: %3 ft·lb, efficiency %4")
-                .arg(exactNumber(arrow.grains), exactNumber(arrow.fps), fixed(energy, 2),
-                     efficiency.isImpossible() ? efficiency.impossible
-                                               : fixed(efficiency.pct, 1) + QStringLiteral(" %"))));
+                .arg(exactNumber(arrow.grains), exactNumber(arrow.fps), fixedOrBlank(energy, 2),
+                     efficiency.isImpossible()
+                         ? efficiency.impossible
+                         : fixedOrBlank(efficiency.pct, 1) + QStringLiteral(" %"))));
     }
     const VirtualMassResult result = fitVirtualMass(input.arrows);
     if (!result.fit) {
-        lines.append(tableRow(QStringLiteral("Virtual mass"),
-                              QStringLiteral("- (") + result.refusal + QLatin1Char(')')));
+        lines.append(
+            tableRow(QStringLiteral("Virtual mass"),
+                     kNoFigure + QStringLiteral(" (") + result.refusal + QLatin1Char(')')));
         return lines;
     }
     lines.append(tableRow(QStringLiteral("Virtual mass"),
-                          fixed(result.fit->virtualMassGr, 1) + QStringLiteral(" grains")));
+                          fixedOrBlank(result.fit->virtualMassGr, 1) + QStringLiteral(" grains")));
     lines.append(tableRow(QStringLiteral("Energy to arrow + limbs"),
-                          fixed(result.fit->energyFtLb, 2) + QStringLiteral(" ft·lb")));
+                          fixedOrBlank(result.fit->energyFtLb, 2) + QStringLiteral(" ft·lb")));
     if (input.predictGrains)
-        lines.append(tableRow(QStringLiteral("Predicted speed"),
-                              QStringLiteral("%1 fps for %2 grains")
-                                  .arg(fixed(result.fit->predictedFps(*input.predictGrains), 1),
-                                       exactNumber(*input.predictGrains))));
+        lines.append(
+            tableRow(QStringLiteral("Predicted speed"),
+                     QStringLiteral("%1 fps for %2 grains")
+                         .arg(fixedOrBlank(result.fit->predictedFps(*input.predictGrains), 1),
+                              exactNumber(*input.predictGrains))));
     return lines;
 }
 
@@ -473,30 +485,31 @@ QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
     const auto row = tableRow;
     QStringList lines;
     lines.append(row(QStringLiteral("Samples"), QString::number(bow.samples)));
+    lines.append(row(QStringLiteral("Peak draw weight"),
+                     QStringLiteral("%1 lb at %2 in")
+                         .arg(fixedOrBlank(bow.peakLb, 2), fixedOrBlank(bow.peakIn, 1))));
     lines.append(
-        row(QStringLiteral("Peak draw weight"),
-            QStringLiteral("%1 lb at %2 in").arg(fixed(bow.peakLb, 2), fixed(bow.peakIn, 1))));
+        row(QStringLiteral("Full draw"), fixedOrBlank(bow.fullDrawIn, 1) + QStringLiteral(" in")));
+    lines.append(row(QStringLiteral("Holding weight"),
+                     fixedOrBlank(bow.holdingLb, 2) + QStringLiteral(" lb")));
     lines.append(
-        row(QStringLiteral("Full draw"), fixed(bow.fullDrawIn, 1) + QStringLiteral(" in")));
-    lines.append(
-        row(QStringLiteral("Holding weight"), fixed(bow.holdingLb, 2) + QStringLiteral(" lb")));
-    lines.append(row(QStringLiteral("Let-off"), fixed(bow.letoffPct, 1) + QStringLiteral(" %")));
+        row(QStringLiteral("Let-off"), fixedOrBlank(bow.letoffPct, 1) + QStringLiteral(" %")));
     lines.append(row(QStringLiteral("Stored energy"),
-                     fixed(bow.storedEnergyFtLb, 2) + QStringLiteral(" ft·lb")));
+                     fixedOrBlank(bow.storedEnergyFtLb, 2) + QStringLiteral(" ft·lb")));
     lines.append(row(QStringLiteral("Stored energy per lb"),
-                     fixed(bow.sePerLb, 3) + QStringLiteral(" ft·lb/lb")));
+                     fixedOrBlank(bow.sePerLb, 3) + QStringLiteral(" ft·lb/lb")));
     if (input.grains && input.fps) {
         const double arrow = kineticEnergyFtLb(*input.grains, *input.fps);
         lines.append(row(QStringLiteral("Arrow"),
                          QStringLiteral("%1 grains at %2 fps")
                              .arg(exactNumber(*input.grains), exactNumber(*input.fps))));
         lines.append(row(QStringLiteral("Arrow kinetic energy"),
-                         fixed(arrow, 2) + QStringLiteral(" ft·lb")));
+                         fixedOrBlank(arrow, 2) + QStringLiteral(" ft·lb")));
         const DynamicEfficiency efficiency = dynamicEfficiency(arrow, bow.storedEnergyFtLb);
         lines.append(row(QStringLiteral("Dynamic efficiency"),
                          efficiency.isImpossible()
                              ? efficiency.impossible
-                             : fixed(efficiency.pct, 1) + QStringLiteral(" %")));
+                             : fixedOrBlank(efficiency.pct, 1) + QStringLiteral(" %")));
     }
     lines += bowDesignLines(curve, bow, input);
     return lines.join(QLatin1Char('\n'));
@@ -504,40 +517,8 @@ QString bfmTable(const BfmCurve &curve, const ProjectileInput &input)
 
 } // namespace
 
-QString exactNumber(double value)
-{
-    return QString::fromLatin1(exactNumberBytes(value));
-}
-
-QList<int> ReportedString::excludedShots() const
-{
-    QList<int> shots;
-    shots.reserve(excluded.size());
-    for (const ShotExclusion &exclusion : excluded)
-        shots.append(exclusion.shot);
-    return shots;
-}
-
-void excludeShot(ReportedString &string, int shot, const QString &reason)
-{
-    if (shot < 1 || shot > string.velocities.size())
-        return;
-    auto at = std::lower_bound(string.excluded.begin(), string.excluded.end(), shot,
-                               [](const ShotExclusion &e, int s) { return e.shot < s; });
-    if (at == string.excluded.end() || at->shot != shot)
-        string.excluded.insert(at, ShotExclusion{shot, reason});
-}
-
-QString exclusionsText(const QList<ShotExclusion> &excluded)
-{
-    QStringList shots;
-    for (const ShotExclusion &exclusion : excluded)
-        shots.append(QStringLiteral("shot %1 (%2)").arg(exclusion.shot).arg(exclusion.reason));
-    return shots.join(QStringLiteral(", "));
-}
-
-bool writeReportJson(QIODevice &out, const QList<ReportedFile> &files, const ProjectileInput &input,
-                     const StopRequest &stop)
+bool writeAnalysisJson(QIODevice &out, const QList<shots::ShotFile> &files,
+                       const ProjectileInput &input, const StopRequest &stop)
 {
     JsonSink sink(out, stop);
     if (files.size() == 1) {
@@ -545,7 +526,7 @@ bool writeReportJson(QIODevice &out, const QList<ReportedFile> &files, const Pro
             return false;
     } else {
         JsonArrayWriter array(sink, "");
-        for (const ReportedFile &file : files) {
+        for (const shots::ShotFile &file : files) {
             array.next();
             if (!writeFileJson(sink, file, input))
                 return false;
@@ -556,29 +537,29 @@ bool writeReportJson(QIODevice &out, const QList<ReportedFile> &files, const Pro
     return sink.flush();
 }
 
-bool writeReportTable(QIODevice &out, const QList<ReportedFile> &files,
-                      const ProjectileInput &input, const StopRequest &stop)
+bool writeAnalysisTable(QIODevice &out, const QList<shots::ShotFile> &files,
+                        const ProjectileInput &input, const StopRequest &stop)
 {
     const auto stopped = [&] { return stop && stop(); };
     QStringList parts;
-    for (const ReportedFile &file : files) {
-        QStringList lines(QStringLiteral("%1: %2").arg(file.name, file.formatTitle));
-        if (file.kind == CsvKind::Bfm) {
-            lines.append(bfmTable(file.curve, input));
+    for (const shots::ShotFile &file : files) {
+        QStringList lines(QStringLiteral("%1: %2").arg(file.path, file.formatTitle));
+        if (file.isBowForce()) {
+            lines.append(bfmTable(*file.curve, input));
         } else {
             lines.append(shotsTableHead(input, true));
             QStringList uncertainty;
-            for (const ReportedString &string : file.strings) {
+            for (const shots::ShotString &string : file.strings) {
                 // A string's figures can take a while: a stop is seen between them.
                 if (stopped())
                     return false;
                 const StringFigures figures =
-                    stringFigures(string.velocities, string.excludedShots());
+                    stringFigures(string.velocitiesFps(), string.excludedShots());
                 QString line = shotsTableLine(string.number, figures, input);
-                if (string.label)
-                    line += QStringLiteral("  ") + *string.label;
+                if (const QString label = string.shownLabel(); !label.isEmpty())
+                    line += QStringLiteral("  ") + label;
                 lines.append(line);
-                const QString notes = reportedNotes(string);
+                const QString notes = statedNotes(string);
                 if (!notes.isEmpty())
                     lines.append(notes);
                 uncertainty += uncertaintyLines(string, figures);
@@ -615,11 +596,11 @@ QString comparisonJson(const StringComparison &comparison, const ComparedString 
             JsonObjectWriter compared(object.member(key), object.innerIndent());
             compared.add("file", jsonString(side->file));
             compared.add("string", side->position);
-            compared.add("label",
-                         side->string.label ? jsonString(*side->string.label) : QByteArray("null"));
-            compared.add("n", int(side->string.velocities.size() - side->string.excluded.size()));
-            writeNumbers(compared.member("excluded"), side->string.excludedShots());
-            writeReasons(compared.member("excluded_reasons"), side->string.excluded);
+            const QList<int> excluded = side->string.excludedShots();
+            compared.add("label", jsonLabel(side->string));
+            compared.add("n", int(side->string.shots.size() - excluded.size()));
+            writeNumbers(compared.member("excluded"), excluded);
+            writeReasons(compared.member("excluded_reasons"), side->string);
             compared.close();
         }
         object.close();
@@ -627,12 +608,12 @@ QString comparisonJson(const StringComparison &comparison, const ComparedString 
     return QString::fromUtf8(text.data());
 }
 
-QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &input)
+QStringList analysisProblems(const shots::ShotFile &file, const ProjectileInput &input)
 {
     QStringList problems;
-    if (file.kind != CsvKind::Bfm)
+    if (!file.isBowForce())
         return problems;
-    const double stored = bowFigures(file.curve).storedEnergyFtLb;
+    const double stored = bowFigures(*file.curve).storedEnergyFtLb;
     if (input.grains && input.fps) {
         const DynamicEfficiency efficiency =
             dynamicEfficiency(kineticEnergyFtLb(*input.grains, *input.fps), stored);
@@ -651,4 +632,4 @@ QStringList analysisProblems(const ReportedFile &file, const ProjectileInput &in
     return problems;
 }
 
-} // namespace analysis
+} // namespace commandline
