@@ -182,13 +182,11 @@ void writeReasons(JsonSink &sink, const shots::ShotString &string)
 {
     sink.write("[");
     bool first = true;
-    for (const shots::Shot &shot : string.shots) {
-        if (!shot.excluded)
-            continue;
+    for (const QString &reason : string.exclusions) {
         if (!first)
             sink.write(", ");
         first = false;
-        sink.write(jsonString(*shot.excluded));
+        sink.write(jsonString(reason));
     }
     sink.write("]");
 }

@@ -157,7 +157,7 @@ QString stringRemarks(const shots::ShotString &string, const notebook::StringNot
         remarks.append(QStringLiteral("Shot %1 (%2) left out of the figures: %3.")
                            .arg(shot)
                            .arg(shown.withUnit(Quantity::Velocity, shotFps(string, shot)))
-                           .arg(string.shots.at(shot - 1).excluded.value_or(QString())));
+                           .arg(string.exclusions.value(shot)));
     }
     return remarks.join(QLatin1Char(' '));
 }

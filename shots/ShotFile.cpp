@@ -34,32 +34,19 @@ QList<double> ShotString::velocitiesFps() const
     return fps;
 }
 
-QList<int> ShotString::excludedShots() const
-{
-    QList<int> excluded;
-    for (qsizetype i = 0; i < shots.size(); ++i) {
-        if (shots[i].isExcluded())
-            excluded.append(int(i) + 1);
-    }
-    return excluded;
-}
-
 void ShotString::excludeShot(int shot, const QString &reason)
 {
     if (shot < 1 || shot > shots.size())
         return;
-    Shot &taken = shots[shot - 1];
-    if (!taken.isExcluded())
-        taken.excluded = reason;
+    if (!exclusions.contains(shot))
+        exclusions.insert(shot, reason);
 }
 
 QString ShotString::exclusionsText() const
 {
     QStringList parts;
-    for (qsizetype i = 0; i < shots.size(); ++i) {
-        if (shots[i].isExcluded())
-            parts.append(QStringLiteral("shot %1 (%2)").arg(i + 1).arg(*shots[i].excluded));
-    }
+    for (auto at = exclusions.cbegin(); at != exclusions.cend(); ++at)
+        parts.append(QStringLiteral("shot %1 (%2)").arg(at.key()).arg(at.value()));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,6 +34,9 @@ struct TargetPosition {
     bool operator==(const TargetPosition &) const = default;
 };
 
+// One shot's measurements. A file of a million shots holds a million of
+// these, so what is rare (why a shot is left out, the device's own tags) is
+// kept by its string, by the shot's place.
 struct Shot {
     // In the string's unit.
     double velocity = 0.0;
@@ -43,13 +47,6 @@ struct Shot {
     std::optional<TargetPosition> position;
     // A sighter the file keeps beside the shots of record.
     bool sighter = false;
-    // Left out of the string's figures, and why (the user's reason from the
-    // notebook, "--exclude" from the command line); empty: kept.
-    std::optional<QString> excluded;
-    // The device's own tags on the shot, as it wrote them.
-    QStringList deviceTags;
-
-    bool isExcluded() const { return excluded.has_value(); }
 };
 
 // The figures a file states about a string, in the string's unit; each
@@ -84,6 +81,11 @@ struct ShotString {
     QDateTime recorded;
     // The projectile's weight the file states, in grains.
     std::optional<double> projectileGrains;
+    // The shots left out of the figures, by their place from 1, and why:
+    // the user's reason from the notebook, "--exclude" from the command line.
+    QMap<int, QString> exclusions;
+    // The device's own tags on a shot, by its place from 1, as it wrote them.
+    QMap<int, QStringList> deviceTags;
     // Said to the user: sighters left out, a summary item that made no sense.
     QStringList remarks;
 
@@ -96,7 +98,8 @@ struct ShotString {
     // left out of the figures among them.
     QList<double> velocitiesFps() const;
     // The shots left out of the figures, by their place from 1, ascending.
-    QList<int> excludedShots() const;
+    QList<int> excludedShots() const { return exclusions.keys(); }
+    bool isExcluded(int shot) const { return exclusions.contains(shot); }
     // Leaves the shot (from 1) out of the figures for the reason given. A
     // shot out already keeps its first reason; one the string does not hold
     // is not taken.
