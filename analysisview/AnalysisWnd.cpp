@@ -1063,7 +1063,8 @@ QString CAnalysisWnd::ExportTable(View view, const QString &path) const
 {
     // Every column but the chart tick.
     const int first = view == LadderView ? 0 : 1;
-    return platform::writeFileAtomically(path, analysisview::tableCsv(*Table(view), first));
+    return platform::writeFileAtomically(path,
+                                         analysisview::tableCsv(*Table(view)->model(), first));
 }
 
 QString CAnalysisWnd::SaveChart(View view, const QString &path) const
