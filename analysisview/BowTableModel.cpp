@@ -211,7 +211,8 @@ QVariant CBowTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return Text(entry, column);
+        // The tick's cell has no text: no room kept for one.
+        return column == Chart ? QVariant() : QVariant(Text(entry, column));
     case Qt::ToolTipRole:
         if (column == File)
             return QDir::toNativeSeparators(entry.file);

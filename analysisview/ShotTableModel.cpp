@@ -248,7 +248,8 @@ QVariant CShotTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return Text(entry, column);
+        // The tick's cell has no text: no room kept for one.
+        return column == Chart ? QVariant() : QVariant(Text(entry, column));
     case Qt::ToolTipRole: {
         const QString tip = ToolTip(entry, column);
         return tip.isEmpty() ? QVariant() : tip;
