@@ -55,7 +55,7 @@ void CShotTableModel::RemoveRow(int row, const std::function<void()> &remove)
 
 void CShotTableModel::Changed()
 {
-    // Every cell, as a range: a cell whose editor is open keeps what is typed.
+    // Every cell (CFigureView leaves the one being typed in alone).
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, Columns - 1));
     emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);

@@ -789,6 +789,29 @@ private slots:
                      QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
     }
 
+    // The table shows each change at once; a cell being typed in keeps what
+    // is typed while its row and the others change, and takes it on Enter.
+    void aCellBeingTypedInKeepsItsTextWhileTheTableChanges()
+    {
+        ScopedWorkDir work; // strings of their own: the label goes into the notebook
+        work.writeFile("typed.csv", testsupport::shotCsv({{2701.5, 2705.5}, {2690.5, 2693.5}}));
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("typed.csv")));
+        QTableView *table = window.Table(CAnalysisWnd::ShotView);
+        QString whileTyping;
+        testsupport::typeIntoCell(table, 0, Projectile, QStringLiteral("155"), [&] {
+            window.SetGrains(CAnalysisWnd::ShotView, 1, 300.0);
+            window.SetLabel(0, QStringLiteral("H4350"));
+            const auto *editor = table->viewport()->findChild<QLineEdit *>();
+            whileTyping = editor ? editor->text() : QStringLiteral("<no editor>");
+        });
+        QCOMPARE(whileTyping, QStringLiteral("155"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Projectile), QStringLiteral("155.0"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 1, Projectile), QStringLiteral("300.0"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("H4350"));
+    }
+
     // 4000 grains at 287.6 fps would carry more energy than the demo bow
     // stores: no efficiency figure, and the reason.
     void anImpossibleEfficiencyIsNotShownAsReal()
