@@ -1,5 +1,6 @@
 #include "analysisview/CompareDialog.h"
 
+#include "analysis/NumberText.h"
 #include "analysis/Uncertainty.h"
 
 #include <QDialogButtonBox>
@@ -17,8 +18,10 @@ public:
     explicit Figures(analysis::UnitSystem units) : m_units(units) {}
     QString velocity(std::optional<double> fps) const
     {
-        return fps ? QString::number(analysis::convert(Quantity::Velocity, *fps, m_units), 'f', 1)
-                   : QStringLiteral("–");
+        return analysis::fixedOrBlank(
+            fps ? std::optional(analysis::convert(Quantity::Velocity, *fps, m_units))
+                : std::nullopt,
+            1);
     }
     QString range(const std::optional<analysis::Interval> &fps) const
     {
@@ -34,7 +37,7 @@ private:
 
 QString pValue(std::optional<double> p)
 {
-    return p ? QString::number(*p, 'g', 3) : QStringLiteral("–");
+    return analysis::significantOrBlank(p, 3);
 }
 
 } // namespace
@@ -65,8 +68,7 @@ CCompareDialog::CCompareDialog(const Side &first, const Side &second, analysis::
                          .arg(show.velocity(comparison->meanDiff), show.unit(),
                               show.range(comparison->meanDiffCi95), pValue(comparison->pMean)));
         lines.append(QStringLiteral("Ratio of SDs (2 / 1): %1 (95 %: %2), p %3")
-                         .arg(comparison->sdRatio ? QString::number(*comparison->sdRatio, 'f', 2)
-                                                  : QStringLiteral("–"),
+                         .arg(analysis::fixedOrBlank(comparison->sdRatio, 2),
                               comparison->sdRatioCi95
                                   ? QStringLiteral("%1 to %2")
                                         .arg(QString::number(comparison->sdRatioCi95->low, 'f', 2),

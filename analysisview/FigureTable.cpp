@@ -44,18 +44,17 @@ bool CFigureTable::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e
 void CFigureTable::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // A late close, after the late commit, leaves the open editor alone.
-    if (!editor || m_closedEditors.contains(editor))
+    if (!editor || m_lateCommits.IsClosed(editor))
         return;
     m_edited = QPersistentModelIndex();
-    m_closedEditors.insert(editor);
-    connect(editor, &QObject::destroyed, this, [this, editor] { m_closedEditors.remove(editor); });
+    m_lateCommits.Close(this, editor);
     // (With the hint to edit the next cell, that cell's editor opens here.)
     QTableWidget::closeEditor(editor, hint);
 }
 
 void CFigureTable::commitData(QWidget *editor)
 {
-    if (m_closedEditors.contains(editor))
+    if (m_lateCommits.IsClosed(editor))
         return;
     QTableWidget::commitData(editor);
 }

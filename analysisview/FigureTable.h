@@ -5,8 +5,9 @@
 // a cell replaced under its editor would put its old text back into the
 // editor, and what the user typed there would be lost.
 
+#include "analysisview/LateCommits.h"
+
 #include <QPersistentModelIndex>
-#include <QSet>
 #include <QTableWidget>
 
 class CFigureTable : public QTableWidget
@@ -28,12 +29,10 @@ public:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
-    // Enter commits an editor a moment later; an arrow key pressed before
-    // that moment moves on, which commits the editor and closes it. The late
-    // commit then has nothing left to do.
+    // A late commit (see LateCommits.h) has nothing left to do.
     void commitData(QWidget *editor) override;
 
 private:
-    QPersistentModelIndex m_edited;        // the cell whose editor is open, if any
-    QSet<const QWidget *> m_closedEditors; // closed, not yet deleted
+    QPersistentModelIndex m_edited; // the cell whose editor is open, if any
+    CLateCommits m_lateCommits;
 };

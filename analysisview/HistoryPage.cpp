@@ -1,6 +1,4 @@
-// The analysis window's History tab: the downloads kept in the archive.
-
-#include "analysisview/AnalysisWnd.h"
+#include "analysisview/HistoryPage.h"
 
 #include "archive/DownloadArchive.h"
 #include "archive/RecordFormat.h"
@@ -16,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -148,90 +145,78 @@ QString details(const archive::ArchiveEntry &entry, analysis::UnitSystem units)
 
 } // namespace
 
-QWidget *CAnalysisWnd::CreateHistoryPage()
+CHistoryPage::CHistoryPage(FileOpener open, QWidget *parent)
+    : QWidget(parent), m_open(std::move(open))
 {
-    auto *page = new QWidget;
+    auto *page = this;
     auto *layout = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    m_ctlHistoryOpen = new QPushButton(QStringLiteral("&Open"), page);
-    m_ctlHistoryOpen->setObjectName(QStringLiteral("historyOpen"));
-    m_ctlHistoryOpen->setToolTip(
+    m_ctlOpen = new QPushButton(QStringLiteral("&Open"), page);
+    m_ctlOpen->setObjectName(QStringLiteral("historyOpen"));
+    m_ctlOpen->setToolTip(
         QStringLiteral("Opens the CSV files of the selected downloads for analysis"));
-    m_ctlHistoryExport = new QPushButton(QStringLiteral("E&xport files..."), page);
-    m_ctlHistoryExport->setObjectName(QStringLiteral("historyExport"));
-    m_ctlHistoryExport->setToolTip(
+    m_ctlExport = new QPushButton(QStringLiteral("E&xport files..."), page);
+    m_ctlExport->setObjectName(QStringLiteral("historyExport"));
+    m_ctlExport->setToolTip(
         QStringLiteral("Writes the report, the log and the CSV file of the download again"));
-    m_ctlHistoryDelete = new QPushButton(QStringLiteral("&Delete"), page);
-    m_ctlHistoryDelete->setObjectName(QStringLiteral("historyDelete"));
-    connect(m_ctlHistoryOpen, &QPushButton::clicked, this,
-            [this] { OpenArchived(SelectedHistory()); });
-    connect(m_ctlHistoryExport, &QPushButton::clicked, this, &CAnalysisWnd::OnHistoryExport);
-    connect(m_ctlHistoryDelete, &QPushButton::clicked, this,
-            [this] { DeleteArchived(SelectedHistory()); });
-    bar->addWidget(m_ctlHistoryOpen);
-    bar->addWidget(m_ctlHistoryExport);
-    bar->addWidget(m_ctlHistoryDelete);
+    m_ctlDelete = new QPushButton(QStringLiteral("&Delete"), page);
+    m_ctlDelete->setObjectName(QStringLiteral("historyDelete"));
+    connect(m_ctlOpen, &QPushButton::clicked, this, [this] { OpenArchived(SelectedFolders()); });
+    connect(m_ctlExport, &QPushButton::clicked, this, &CHistoryPage::OnExport);
+    connect(m_ctlDelete, &QPushButton::clicked, this,
+            [this] { DeleteArchived(SelectedFolders()); });
+    bar->addWidget(m_ctlOpen);
+    bar->addWidget(m_ctlExport);
+    bar->addWidget(m_ctlDelete);
     bar->addStretch();
-    auto *place = new QLabel(page);
-    place->setObjectName(QStringLiteral("historyPlace"));
-    place->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bar->addWidget(place);
+    m_ctlPlace = new QLabel(page);
+    m_ctlPlace->setObjectName(QStringLiteral("historyPlace"));
+    m_ctlPlace->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_ctlPlace);
     layout->addLayout(bar);
 
     auto *split = new QSplitter(Qt::Vertical, page);
-    m_ctlHistory = new QTreeWidget(split);
-    m_ctlHistory->setObjectName(QStringLiteral("history"));
-    m_ctlHistory->setColumnCount(HistoryColumns);
-    m_ctlHistory->setHeaderLabels({QStringLiteral("Started"), QStringLiteral("Kind"),
-                                   QStringLiteral("Brought in"), QStringLiteral("Folder")});
-    m_ctlHistory->setRootIsDecorated(false);
-    m_ctlHistory->setUniformRowHeights(true);
-    m_ctlHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_ctlHistory->header()->setStretchLastSection(true);
-    connect(m_ctlHistory, &QTreeWidget::itemSelectionChanged, this,
-            &CAnalysisWnd::OnHistorySelectionChanged);
-    connect(m_ctlHistory, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+    m_ctlList = new QTreeWidget(split);
+    m_ctlList->setObjectName(QStringLiteral("history"));
+    m_ctlList->setColumnCount(HistoryColumns);
+    m_ctlList->setHeaderLabels({QStringLiteral("Started"), QStringLiteral("Kind"),
+                                QStringLiteral("Brought in"), QStringLiteral("Folder")});
+    m_ctlList->setRootIsDecorated(false);
+    m_ctlList->setUniformRowHeights(true);
+    m_ctlList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_ctlList->header()->setStretchLastSection(true);
+    connect(m_ctlList, &QTreeWidget::itemSelectionChanged, this, &CHistoryPage::OnSelectionChanged);
+    connect(m_ctlList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (!item->data(0, CsvRole).toString().isEmpty())
             OpenArchived({item->data(0, FolderRole).toString()});
     });
-    m_ctlHistoryDetails = new QPlainTextEdit(split);
-    m_ctlHistoryDetails->setObjectName(QStringLiteral("historyDetails"));
-    m_ctlHistoryDetails->setReadOnly(true);
-    m_ctlHistoryDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_ctlHistoryDetails->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_ctlDetails = new QPlainTextEdit(split);
+    m_ctlDetails->setObjectName(QStringLiteral("historyDetails"));
+    m_ctlDetails->setReadOnly(true);
+    m_ctlDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_ctlDetails->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     split->setSizes({300, 420});
     layout->addWidget(split);
-    return page;
 }
 
-void CAnalysisWnd::ShowHistory()
+int CHistoryPage::Say(const QString &text, unsigned type) const
 {
-    if (HistoryShown())
-        RefreshHistory();
-    else
-        m_ctlViews->setCurrentIndex(kHistoryTab); // refreshes it
+    return platform::WindowMessageBox(window(), text, window()->windowTitle(), type);
 }
 
-bool CAnalysisWnd::HistoryShown() const
-{
-    return m_ctlViews->currentIndex() == kHistoryTab;
-}
-
-void CAnalysisWnd::RefreshHistory()
+void CHistoryPage::Refresh()
 {
     const archive::DownloadArchive archive;
-    const QStringList selected = SelectedHistory();
-    findChild<QLabel *>(QStringLiteral("historyPlace"))
-        ->setText(QStringLiteral("Kept in %1").arg(QDir::toNativeSeparators(archive.root())));
-    m_ctlHistory->clear();
+    const QStringList selected = SelectedFolders();
+    m_ctlPlace->setText(QStringLiteral("Kept in %1").arg(QDir::toNativeSeparators(archive.root())));
+    m_ctlList->clear();
     const QColor greyed = palette().color(QPalette::Disabled, QPalette::Text);
     const archive::ListResult listed = archive.list();
     if (!listed.ok())
-        findChild<QLabel *>(QStringLiteral("historyPlace"))
-            ->setText(QStringLiteral("The archive cannot be read: %1").arg(listed.error));
+        m_ctlPlace->setText(QStringLiteral("The archive cannot be read: %1").arg(listed.error));
     for (const archive::ArchiveEntry &entry : listed.entries) {
-        auto *item = new QTreeWidgetItem(m_ctlHistory);
+        auto *item = new QTreeWidgetItem(m_ctlList);
         item->setText(HistoryStarted, localTime(entry.startedUtc));
         item->setText(HistoryKind, kindName(entry.kind));
         item->setText(HistorySummary, entry.isDamaged() ? QStringLiteral("damaged: ") + entry.damage
@@ -253,29 +238,29 @@ void CAnalysisWnd::RefreshHistory()
     // The folder's name takes the room that is left.
     // Room between the columns, too.
     for (int column = 0; column < HistoryFolder; ++column) {
-        m_ctlHistory->resizeColumnToContents(column);
-        m_ctlHistory->setColumnWidth(column, std::min(m_ctlHistory->columnWidth(column) + 16, 480));
+        m_ctlList->resizeColumnToContents(column);
+        m_ctlList->setColumnWidth(column, std::min(m_ctlList->columnWidth(column) + 16, 480));
     }
-    OnHistorySelectionChanged();
+    OnSelectionChanged();
 }
 
-QStringList CAnalysisWnd::SelectedHistory() const
+QStringList CHistoryPage::SelectedFolders() const
 {
     QStringList folders;
-    for (int i = 0; i < m_ctlHistory->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_ctlHistory->topLevelItem(i);
+    for (int i = 0; i < m_ctlList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_ctlList->topLevelItem(i);
         if (item->isSelected())
             folders << item->data(0, FolderRole).toString();
     }
     return folders;
 }
 
-void CAnalysisWnd::OnHistorySelectionChanged()
+void CHistoryPage::OnSelectionChanged()
 {
     int openable = 0, readable = 0, selected = 0;
     const QTreeWidgetItem *current = nullptr;
-    for (int i = 0; i < m_ctlHistory->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_ctlHistory->topLevelItem(i);
+    for (int i = 0; i < m_ctlList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_ctlList->topLevelItem(i);
         if (!item->isSelected())
             continue;
         ++selected;
@@ -286,16 +271,16 @@ void CAnalysisWnd::OnHistorySelectionChanged()
                 ++openable;
         }
     }
-    m_ctlHistoryOpen->setEnabled(openable > 0);
-    m_ctlHistoryExport->setEnabled(selected == 1 && readable == 1);
-    m_ctlHistoryDelete->setEnabled(selected > 0);
-    m_ctlHistoryDetails->setPlainText(
+    m_ctlOpen->setEnabled(openable > 0);
+    m_ctlExport->setEnabled(selected == 1 && readable == 1);
+    m_ctlDelete->setEnabled(selected > 0);
+    m_ctlDetails->setPlainText(
         selected == 1  ? current->data(0, DetailsRole).toString()
         : selected > 1 ? QStringLiteral("%1 downloads selected").arg(selected)
                        : QStringLiteral("Select a download to see what it brought in."));
 }
 
-bool CAnalysisWnd::OpenArchived(const QStringList &folders)
+bool CHistoryPage::OpenArchived(const QStringList &folders)
 {
     bool opened = false;
     for (const QString &folder : folders) {
@@ -305,44 +290,41 @@ bool CAnalysisWnd::OpenArchived(const QStringList &folders)
         if (QFileInfo(entry.csvFile).size() == 0) {
             // Not a file of the wrong kind: say what became of the download.
             const QString when = localTime(entry.startedUtc);
-            platform::WindowMessageBox(
-                this,
-                entry.complete
+            Say(entry.complete
                     ? QStringLiteral("The download of %1 found nothing stored on the unit: its "
                                      "CSV file is empty.")
                           .arg(when)
                     : QStringLiteral("The download of %1 ended early: no CSV data was written.")
                           .arg(when),
-                windowTitle(), platform::MB_OK | platform::MB_ICONINFORMATION);
+                platform::MB_OK | platform::MB_ICONINFORMATION);
             continue;
         }
         // Named with its date: archived files often share a name.
         const QString label = QStringLiteral("%1, %2").arg(
             QFileInfo(entry.csvFile).fileName(),
             entry.startedUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-        opened |= OpenFile(entry.csvFile, label);
+        opened |= m_open(entry.csvFile, label);
     }
     return opened;
 }
 
-void CAnalysisWnd::OnHistoryExport()
+void CHistoryPage::OnExport()
 {
-    const QStringList folders = SelectedHistory();
+    const QStringList folders = SelectedFolders();
     if (folders.size() != 1)
         return;
     const QString target = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Export the download's files into"), QString(),
+        window(), QStringLiteral("Export the download's files into"), QString(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (!target.isEmpty())
         ExportArchived(folders.first(), target);
 }
 
-bool CAnalysisWnd::ExportArchived(const QString &folder, const QString &target)
+bool CHistoryPage::ExportArchived(const QString &folder, const QString &target)
 {
     const archive::ReadResult read = archive::DownloadArchive::read(folder);
     const auto tell = [this](const QString &text) {
-        platform::WindowMessageBox(this, text, windowTitle(),
-                                   platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        Say(text, platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     };
     if (!read.ok())
@@ -358,8 +340,7 @@ bool CAnalysisWnd::ExportArchived(const QString &folder, const QString &target)
             existing.size() == 1
                 ? QStringLiteral("%1 already exists in %2.\nDo you want to replace it?")
                 : QStringLiteral("%1 already exist in %2.\nDo you want to replace them?");
-        if (platform::WindowMessageBox(
-                this, text.arg(listed(existing), QDir::toNativeSeparators(target)), windowTitle(),
+        if (Say(text.arg(listed(existing), QDir::toNativeSeparators(target)),
                 platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
             return false;
     }
@@ -368,17 +349,15 @@ bool CAnalysisWnd::ExportArchived(const QString &folder, const QString &target)
         return tell(exported.error);
     for (const archive::WrittenFile &file : files) {
         if (!file.writtenAs.isEmpty())
-            platform::WindowMessageBox(
-                this,
-                QStringLiteral("The CSV file %1 was written as %2, beside the report and the log "
+            Say(QStringLiteral("The CSV file %1 was written as %2, beside the report and the log "
                                "of the same name.")
                     .arg(file.writtenAs, file.name),
-                windowTitle(), platform::MB_OK | platform::MB_ICONINFORMATION);
+                platform::MB_OK | platform::MB_ICONINFORMATION);
     }
     return true;
 }
 
-bool CAnalysisWnd::DeleteArchived(const QStringList &folders)
+bool CHistoryPage::DeleteArchived(const QStringList &folders)
 {
     if (folders.isEmpty())
         return false;
@@ -392,9 +371,7 @@ bool CAnalysisWnd::DeleteArchived(const QStringList &folders)
         question =
             QStringLiteral("Delete these %1 downloads from the archive?").arg(folders.size());
     }
-    if (platform::WindowMessageBox(this, question, windowTitle(),
-                                   platform::MB_YESNO | platform::MB_ICONQUESTION) !=
-        platform::IDYES)
+    if (Say(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return false;
     const archive::DownloadArchive archive;
     QStringList problems;
@@ -402,9 +379,8 @@ bool CAnalysisWnd::DeleteArchived(const QStringList &folders)
         if (QString problem = archive.remove(folder); !problem.isEmpty())
             problems << problem;
     }
-    RefreshHistory();
+    Refresh();
     if (!problems.isEmpty())
-        platform::WindowMessageBox(this, problems.join(QLatin1Char('\n')), windowTitle(),
-                                   platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        Say(problems.join(QLatin1Char('\n')), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return problems.isEmpty();
 }

@@ -8,45 +8,42 @@ namespace analysisview
 namespace
 {
 
-bool fileUnitShown(const importers::ImportedString &string, analysis::UnitSystem units)
+bool fileUnitShown(const shots::ShotString &string, analysis::UnitSystem units)
 {
-    return (string.unit == importers::SpeedUnit::Mps) == (units == analysis::UnitSystem::Metric);
+    return (string.unit == shots::SpeedUnit::Mps) == (units == analysis::UnitSystem::Metric);
 }
 
 // A speed in the file's unit, in the units shown.
-double shown(const importers::ImportedString &string, double speed, analysis::UnitSystem units)
+double shown(const shots::ShotString &string, double speed, analysis::UnitSystem units)
 {
     if (fileUnitShown(string, units))
         return speed;
-    return analysis::convert(analysis::Quantity::Velocity, importers::toFps(speed, string.unit),
-                             units);
+    return analysis::convert(analysis::Quantity::Velocity, shots::toFps(speed, string.unit), units);
 }
 
 } // namespace
 
-QList<double> shownVelocities(const importers::ImportedString &string, analysis::UnitSystem units)
+QList<double> shownVelocities(const shots::ShotString &string, analysis::UnitSystem units)
 {
-    if (fileUnitShown(string, units))
-        return string.velocities;
     QList<double> speeds;
-    speeds.reserve(string.velocities.size());
-    for (double speed : string.velocities)
-        speeds.append(shown(string, speed, units));
+    speeds.reserve(string.shots.size());
+    for (const shots::Shot &shot : string.shots)
+        speeds.append(shown(string, shot.velocity, units));
     return speeds;
 }
 
-analysis::StringFigures shownFigures(const importers::ImportedString &string,
-                                     analysis::UnitSystem units, const QList<int> &excludedShots)
+analysis::StringFigures shownFigures(const shots::ShotString &string, analysis::UnitSystem units,
+                                     const QList<int> &excludedShots)
 {
     return analysis::stringFigures(shownVelocities(string, units), excludedShots);
 }
 
-QString deviceNotes(const importers::ImportedString &string, analysis::UnitSystem units)
+QString deviceNotes(const shots::ShotString &string, analysis::UnitSystem units)
 {
     QStringList notes;
     const int decimals = units == analysis::UnitSystem::Metric ? 2 : 1;
     if (string.stated) {
-        const importers::StatedFigures &stated = *string.stated;
+        const shots::StatedFigures &stated = *string.stated;
         QStringList figures;
         auto add = [&](const char *name, std::optional<double> value) {
             if (value)
@@ -63,7 +60,7 @@ QString deviceNotes(const importers::ImportedString &string, analysis::UnitSyste
                               analysis::unitName(analysis::Quantity::Velocity, units));
         // Of one shot Quorvel gives no SD at all: nothing to compare.
         if (stated.sd && stated.sdIsPopulation)
-            notes << (string.velocities.size() > 1
+            notes << (string.shots.size() > 1
                           ? QStringLiteral("its SD divides by n (population SD); Quorvel's by "
                                            "n - 1 (sample SD), which is larger")
                           : QStringLiteral("its SD divides by n (population SD); Quorvel gives "

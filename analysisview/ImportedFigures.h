@@ -8,7 +8,7 @@
 #include "analysis/ShotStatistics.h"
 #include "analysis/Uncertainty.h"
 #include "analysis/Units.h"
-#include "importers/ImportedData.h"
+#include "shots/ShotFile.h"
 
 #include <QString>
 
@@ -17,16 +17,15 @@ namespace analysisview
 
 // The string's shots in the units shown: the file's own numbers when they are
 // in those units, else fps converted.
-QList<double> shownVelocities(const importers::ImportedString &string, analysis::UnitSystem units);
+QList<double> shownVelocities(const shots::ShotString &string, analysis::UnitSystem units);
 // Its figures, intervals and flagged shots in the units shown, with the shots
 // the user took out (1-based) left out.
-analysis::StringFigures shownFigures(const importers::ImportedString &string,
-                                     analysis::UnitSystem units,
+analysis::StringFigures shownFigures(const shots::ShotString &string, analysis::UnitSystem units,
                                      const QList<int> &excludedShots = {});
 
 // "Device: mean 2794.3, SD 8.5, ES 31.7 fps. Its SD divides by n ...; 2
 // readings without a shot; <remarks>": empty when the file says nothing.
-QString deviceNotes(const importers::ImportedString &string, analysis::UnitSystem units);
+QString deviceNotes(const shots::ShotString &string, analysis::UnitSystem units);
 
 // Where a string came from: the file's name and, for another chronograph's
 // file, the reader's title.

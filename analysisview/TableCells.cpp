@@ -1,5 +1,6 @@
 #include "analysisview/TableCells.h"
 
+#include <QAbstractItemModel>
 #include <QLocale>
 #include <QStringList>
 #include <QTableWidget>
@@ -9,9 +10,6 @@ namespace analysisview
 
 namespace
 {
-
-// An interval cell's two ends, as shown.
-constexpr int kIntervalRole = Qt::UserRole + 1;
 
 QString csvField(QString text)
 {
@@ -32,11 +30,10 @@ QString endHeader(const QString &header, const QString &end)
     return header.left(unit) + QLatin1Char(' ') + end + header.mid(unit);
 }
 
-bool holdsIntervals(const QTableWidget &table, int column)
+bool holdsIntervals(const QAbstractItemModel &table, int column)
 {
     for (int row = 0; row < table.rowCount(); ++row) {
-        const QTableWidgetItem *item = table.item(row, column);
-        if (item && item->data(kIntervalRole).isValid())
+        if (table.index(row, column).data(kIntervalRole).isValid())
             return true;
     }
     return false;
@@ -57,14 +54,32 @@ QString fixedText(std::optional<double> value, int decimals)
     return value ? QString::number(*value, 'f', decimals) : QString();
 }
 
-QTableWidgetItem *intervalCell(std::optional<analysis::Interval> interval, int decimals)
+QString shownText(analysis::Quantity quantity, std::optional<double> value, int decimals,
+                  analysis::UnitSystem units)
+{
+    return fixedText(
+        value ? std::optional(analysis::convert(quantity, *value, units)) : std::nullopt, decimals);
+}
+
+QStringList intervalEnds(std::optional<analysis::Interval> interval, int decimals)
 {
     if (!interval)
-        return figureCell(QString());
-    const QString low = QString::number(interval->low, 'f', decimals);
-    const QString high = QString::number(interval->high, 'f', decimals);
-    QTableWidgetItem *item = figureCell(QStringLiteral("%1 – %2").arg(low, high));
-    item->setData(kIntervalRole, QStringList{low, high});
+        return {};
+    return {QString::number(interval->low, 'f', decimals),
+            QString::number(interval->high, 'f', decimals)};
+}
+
+QString intervalText(const QStringList &ends)
+{
+    return ends.isEmpty() ? QString() : QStringLiteral("%1 – %2").arg(ends.at(0), ends.at(1));
+}
+
+QTableWidgetItem *intervalCell(std::optional<analysis::Interval> interval, int decimals)
+{
+    const QStringList ends = intervalEnds(interval, decimals);
+    QTableWidgetItem *item = figureCell(intervalText(ends));
+    if (!ends.isEmpty())
+        item->setData(kIntervalRole, ends);
     return item;
 }
 
@@ -73,13 +88,12 @@ QString shortestText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QByteArray tableCsv(const QTableWidget &table, int first)
+QByteArray tableCsv(const QAbstractItemModel &table, int first)
 {
     QList<bool> intervals;
     QStringList fields;
     for (int column = first; column < table.columnCount(); ++column) {
-        const QTableWidgetItem *head = table.horizontalHeaderItem(column);
-        const QString header = head ? head->text() : QString();
+        const QString header = table.headerData(column, Qt::Horizontal).toString();
         intervals.append(holdsIntervals(table, column));
         if (intervals.last())
             fields << csvField(endHeader(header, QStringLiteral("low")))
@@ -91,13 +105,12 @@ QByteArray tableCsv(const QTableWidget &table, int first)
     for (int row = 0; row < table.rowCount(); ++row) {
         fields.clear();
         for (int column = first; column < table.columnCount(); ++column) {
-            const QTableWidgetItem *item = table.item(row, column);
+            const QModelIndex cell = table.index(row, column);
             if (intervals.at(column - first)) {
-                const QStringList ends =
-                    item ? item->data(kIntervalRole).toStringList() : QStringList();
+                const QStringList ends = cell.data(kIntervalRole).toStringList();
                 fields << ends.value(0) << ends.value(1);
             } else {
-                fields << csvField(item ? item->text() : QString());
+                fields << csvField(cell.data().toString());
             }
         }
         csv += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";

@@ -5,29 +5,42 @@
 // as "low – high", is written as two numbers in two columns.
 
 #include "analysis/Uncertainty.h"
+#include "analysis/Units.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
-class QTableWidget;
+class QAbstractItemModel;
 class QTableWidgetItem;
 
 namespace analysisview
 {
 
+// An interval cell's two ends as shown (a QStringList), for the CSV.
+constexpr int kIntervalRole = Qt::UserRole + 1;
+
 // A figure's cell: read-only, right-aligned unless said otherwise.
 QTableWidgetItem *figureCell(const QString &text, Qt::Alignment alignment = Qt::AlignRight);
 // A number with `decimals`, or nothing.
 QString fixedText(std::optional<double> value, int decimals);
+// A quantity's value (in the unit's own units) in the units shown, with
+// `decimals`, or nothing.
+QString shownText(analysis::Quantity quantity, std::optional<double> value, int decimals,
+                  analysis::UnitSystem units);
+// An interval's two ends with `decimals`; none when there is none.
+QStringList intervalEnds(std::optional<analysis::Interval> interval, int decimals);
+// "low – high"; empty without ends.
+QString intervalText(const QStringList &ends);
 // An interval's cell, "low – high" with `decimals`; empty when there is none.
 QTableWidgetItem *intervalCell(std::optional<analysis::Interval> interval, int decimals);
 // The shortest text that reads back as the same number: "24", "24.2",
 // "23.125", never "24.000000" or "23.1"; as the user typed it.
 QString shortestText(double value);
-// The table as CSV with CR LF line ends, the header first, from column
+// The table (a model's cells as shown) as CSV with CR LF line ends, the header first, from column
 // `first` on; a column of intervals becomes two, "... low (unit)" and
 // "... high (unit)", one number a cell.
-QByteArray tableCsv(const QTableWidget &table, int first);
+QByteArray tableCsv(const QAbstractItemModel &table, int first);
 
 } // namespace analysisview

@@ -558,13 +558,13 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, index);
         QFETCH(QString, note);
-        const importers::ImportedFile read =
-            importers::importFile(QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + file);
+        const shots::ShotFile read =
+            importers::readShotFile(QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + file);
         QVERIFY2(read.isValid(), qPrintable(read.error));
-        const importers::ImportedString &string = read.strings.at(index);
+        const shots::ShotString &string = read.strings.at(index);
         const QString notes = analysisview::deviceNotes(string, UnitSystem::Unit);
         QVERIFY2(notes.contains(note), qPrintable(notes));
-        QCOMPARE(notes.contains(QLatin1String("larger")), string.velocities.size() > 1);
+        QCOMPARE(notes.contains(QLatin1String("larger")), string.shots.size() > 1);
     }
 
     // The files as a download against the unit writes them: empty slots are

@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -73,18 +74,17 @@ void dropFiles(CAnalysisWnd &window, const QStringList &paths)
 
 QString cell(const CAnalysisWnd &window, CAnalysisWnd::View view, int row, int column)
 {
-    const QTableWidgetItem *item = window.Table(view)->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
+    return testsupport::cellText(window.Table(view), row, column);
 }
 
 QString header(const CAnalysisWnd &window, CAnalysisWnd::View view, int column)
 {
-    return window.Table(view)->horizontalHeaderItem(column)->text();
+    return testsupport::headerText(window.Table(view), column);
 }
 
 int columnNamed(const CAnalysisWnd &window, CAnalysisWnd::View view, const QString &name)
 {
-    for (int column = 0; column < window.Table(view)->columnCount(); ++column) {
+    for (int column = 0; column < window.Table(view)->model()->columnCount(); ++column) {
         if (header(window, view, column) == name)
             return column;
     }
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QCOMPARE(window.CurrentView(), CAnalysisWnd::ShotView);
         // The demo's three strings; the second had an empty slot.
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)), 3);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 1, 3), QStringLiteral("6"));
         QCOMPARE(header(window, CAnalysisWnd::ShotView, Mean), QStringLiteral("Mean (fps)"));
         const double meanFps = cell(window, CAnalysisWnd::ShotView, 0, Mean).toDouble();
@@ -278,7 +278,9 @@ private slots:
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
         window.SetUnitSystem(analysis::UnitSystem::Metric);
-        window.Table(CAnalysisWnd::ShotView)->item(0, Projectile)->setText(QStringLiteral("25.92"));
+        QTableView *shots = window.Table(CAnalysisWnd::ShotView);
+        QVERIFY(
+            shots->model()->setData(shots->model()->index(0, Projectile), QStringLiteral("25.92")));
         QCoreApplication::processEvents(); // the table is refilled after the edit
         window.SetUnitSystem(analysis::UnitSystem::Unit);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Projectile), QStringLiteral("400.0"));
@@ -670,23 +672,23 @@ private slots:
         window.show();
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
-        QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
-        QCOMPARE(table->rowCount(), 3);
+        QTableView *table = window.Table(CAnalysisWnd::ShotView);
+        QCOMPARE(testsupport::rowCount(table), 3);
         QCOMPARE(status(window), QStringLiteral("demo-shots.csv is open already."));
 
-        table->setCurrentCell(0, 1);
+        testsupport::setCurrentCell(table, 0, 1);
         table->setFocus();
         QTest::keyClick(table, Qt::Key_Delete);
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(testsupport::rowCount(table), 2);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("2"));
-        table->setCurrentCell(1, 1);
+        testsupport::setCurrentCell(table, 1, 1);
         window.findChild<QPushButton *>(QStringLiteral("remove"))->click();
-        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(testsupport::rowCount(table), 1);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("2"));
 
         // Opened again, the strings taken out come back, once.
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
-        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(testsupport::rowCount(table), 3);
 
         // A file written again under the same name (a new download) opens
         // beside the old figures.
@@ -695,9 +697,9 @@ private slots:
         QVERIFY(window.OpenFile(work.filePath("shots.csv")));
         work.writeFile("shots.csv", "STRING 01\r\nSHOT,VELOCITY\r\n1,310.0\r\n");
         QVERIFY(window.OpenFile(work.filePath("shots.csv")));
-        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(testsupport::rowCount(table), 5);
         QVERIFY(window.OpenFile(work.filePath("shots.csv")));
-        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(testsupport::rowCount(table), 5);
     }
 
     // What is typed into a number cell, in any of the window's tables, is
@@ -762,7 +764,7 @@ private slots:
         window.SetFitArrows(0, {{350.0, 300.0, {}}});
         if (metric)
             window.SetUnitSystem(analysis::UnitSystem::Metric);
-        const auto [table, column] = [&]() -> std::pair<QTableWidget *, int> {
+        const auto [table, column] = [&]() -> std::pair<QTableView *, int> {
             switch (NumberPlace(place)) {
             case ShotProjectile:
                 window.ShowView(CAnalysisWnd::ShotView);
@@ -781,10 +783,33 @@ private slots:
         QString whileTyping;
         testsupport::typeIntoCell(table, 0, column, typed, [&] { whileTyping = status(window); });
         QCOMPARE(whileTyping, problem);
-        QCOMPARE(table->item(0, column)->text(), shown);
+        QCOMPARE(testsupport::cellText(table, 0, column), shown);
         if (!problem.isEmpty())
             QCOMPARE(status(window),
                      QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+    }
+
+    // The table shows each change at once; a cell being typed in keeps what
+    // is typed while its row and the others change, and takes it on Enter.
+    void aCellBeingTypedInKeepsItsTextWhileTheTableChanges()
+    {
+        ScopedWorkDir work; // strings of their own: the label goes into the notebook
+        work.writeFile("typed.csv", testsupport::shotCsv({{2701.5, 2705.5}, {2690.5, 2693.5}}));
+        CAnalysisWnd window;
+        window.show();
+        QVERIFY(window.OpenFile(work.filePath("typed.csv")));
+        QTableView *table = window.Table(CAnalysisWnd::ShotView);
+        QString whileTyping;
+        testsupport::typeIntoCell(table, 0, Projectile, QStringLiteral("155"), [&] {
+            window.SetGrains(CAnalysisWnd::ShotView, 1, 300.0);
+            window.SetLabel(0, QStringLiteral("H4350"));
+            const auto *editor = table->viewport()->findChild<QLineEdit *>();
+            whileTyping = editor ? editor->text() : QStringLiteral("<no editor>");
+        });
+        QCOMPARE(whileTyping, QStringLiteral("155"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Projectile), QStringLiteral("155.0"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 1, Projectile), QStringLiteral("300.0"));
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, 2), QStringLiteral("H4350"));
     }
 
     // 4000 grains at 287.6 fps would carry more energy than the demo bow
@@ -796,13 +821,12 @@ private slots:
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
         window.SetGrains(CAnalysisWnd::BowView, 0, 4000.0);
         window.SetArrowSpeed(0, 287.6);
-        const QTableWidgetItem *efficiency =
-            window.Table(CAnalysisWnd::BowView)->item(0, Efficiency);
-        QCOMPARE(efficiency->text(), QStringLiteral("not possible"));
-        QVERIFY2(
-            efficiency->toolTip().contains(QStringLiteral("855.6 % cannot be")) &&
-                efficiency->toolTip().endsWith(QStringLiteral("check the arrow weight and speed")),
-            qPrintable(efficiency->toolTip()));
+        const QTableView *bows = window.Table(CAnalysisWnd::BowView);
+        QCOMPARE(testsupport::cellText(bows, 0, Efficiency), QStringLiteral("not possible"));
+        const QString tip = testsupport::cellText(bows, 0, Efficiency, Qt::ToolTipRole);
+        QVERIFY2(tip.contains(QStringLiteral("855.6 % cannot be")) &&
+                     tip.endsWith(QStringLiteral("check the arrow weight and speed")),
+                 qPrintable(tip));
         window.SetGrains(CAnalysisWnd::BowView, 0, 400.0);
         QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, Efficiency), QStringLiteral("85.6"));
     }
@@ -866,14 +890,14 @@ private slots:
         const bool opened = window.OpenFile(work.filePath("large.csv"));
         platform::resetInterruptForTesting();
         QVERIFY(!opened);
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 0);
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)), 0);
         QCOMPARE(host.boxes.size(), 1); // stopped, not refused
 
         // Closed, the window still opens a file before it shows again (as
         // "Analyze this download..." does).
         window.hide();
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)), 3);
     }
 
     // One file of each format dropped at once: a row per string with its
@@ -892,7 +916,7 @@ private slots:
                            sample("Shotview_a.xls"), sample("06-18-2024_15-47-11.fit")});
         platform::setModalHost(nullptr);
         QCOMPARE(host.boxes.size(), 0);
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(),
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)),
                  1 + 1 + 1 + 4 + 1 + 2 + 3 + 14 + 7 + 1);
         const auto shot = CAnalysisWnd::ShotView;
         QCOMPARE(cell(window, shot, 0, File),
@@ -951,7 +975,7 @@ private slots:
         open->click();
         platform::setModalHost(nullptr);
         QCOMPARE(host.openRequests.size(), 1);
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 2);
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)), 2);
         QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Mean), QStringLiteral("2774.4"));
     }
 
@@ -968,7 +992,7 @@ private slots:
         QVERIFY(
             host.boxes[0].text.contains(QStringLiteral("is none of the formats Quorvel reads")));
         QVERIFY(host.boxes[0].text.contains(QStringLiteral("scores.csv")));
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->rowCount(), 0);
+        QCOMPARE(testsupport::rowCount(window.Table(CAnalysisWnd::ShotView)), 0);
     }
 
     // The offer appears after a completed download, opens its file, and goes
@@ -993,7 +1017,7 @@ private slots:
         rig.dialog->OnSysCommand(IDM_ANALYSIS, 0);
         auto *window = rig.dialog->findChild<CAnalysisWnd *>();
         QVERIFY(window);
-        QCOMPARE(window->Table(CAnalysisWnd::BowView)->rowCount(), 1);
+        QCOMPARE(testsupport::rowCount(window->Table(CAnalysisWnd::BowView)), 1);
 
         sim::Faults off;
         off.noEnqAnswer = true;
@@ -1062,8 +1086,8 @@ private slots:
         QVERIFY(rig.select({0, 1, 4}));
         rig.button("historyOpen")->click();
         QVERIFY(rig.host.boxes.isEmpty());
-        QCOMPARE(rig.window.Table(CAnalysisWnd::ShotView)->rowCount(), 6);
-        QCOMPARE(rig.window.Table(CAnalysisWnd::BowView)->rowCount(), 1);
+        QCOMPARE(testsupport::rowCount(rig.window.Table(CAnalysisWnd::ShotView)), 6);
+        QCOMPARE(testsupport::rowCount(rig.window.Table(CAnalysisWnd::BowView)), 1);
         const QString first = cell(rig.window, CAnalysisWnd::ShotView, 0, 1);
         const QString last = cell(rig.window, CAnalysisWnd::ShotView, 5, 1);
         QVERIFY2(first.startsWith(QStringLiteral("shots-demo.csv, 2026-12-1")), qPrintable(first));
@@ -1094,7 +1118,7 @@ private slots:
         QVERIFY(rig.select({1}));
         rig.button("historyOpen")->click();
         rig.button("historyOpen")->click();
-        QCOMPARE(rig.window.Table(CAnalysisWnd::ShotView)->rowCount(), 3);
+        QCOMPARE(testsupport::rowCount(rig.window.Table(CAnalysisWnd::ShotView)), 3);
         QVERIFY2(status(rig.window).endsWith(QStringLiteral(" is open already.")),
                  qPrintable(status(rig.window)));
 

@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using testsupport::ScopedWorkDir;
@@ -21,7 +21,7 @@ namespace
 const QList<double> kLoadA = {2765, 2772, 2768, 2774, 2770, 2767, 2773, 2769, 2771, 2771};
 const QList<double> kLoadB = {2733, 2741, 2728, 2736, 2730, 2739, 2735, 2731, 2738, 2734};
 
-void select(QTableWidget *table, const QList<int> &rows)
+void select(QTableView *table, const QList<int> &rows)
 {
     table->clearSelection();
     for (int row : rows)
@@ -43,7 +43,7 @@ private slots:
         CAnalysisWnd window;
         QVERIFY(window.OpenFile(work.filePath("loads.csv")));
         window.show();
-        QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
+        QTableView *table = window.Table(CAnalysisWnd::ShotView);
         auto *compare = window.findChild<QPushButton *>(QStringLiteral("compare"));
         QVERIFY(compare);
         QVERIFY(!compare->isEnabled());

@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
@@ -71,8 +71,7 @@ struct LadderWindow {
 
 QString cell(const CAnalysisWnd &window, int row, int column)
 {
-    const QTableWidgetItem *item = window.Table(CAnalysisWnd::ShotView)->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
+    return testsupport::cellText(window.Table(CAnalysisWnd::ShotView), row, column);
 }
 
 void typeInto(CAnalysisWnd &window, int row, int column, const QString &text)
@@ -162,11 +161,10 @@ private slots:
         QCOMPARE(cell(window, 0, Mean), QString::number(*kept.stats.mean, 'f', 1));
         QCOMPARE(cell(window, 0, Sd), QString::number(*kept.stats.sd, 'f', 1));
         QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 3 flagged; shot 6 out (misread)"));
-        QVERIFY(window.Table(CAnalysisWnd::ShotView)
-                    ->item(0, Marked)
-                    ->toolTip()
-                    .contains(QStringLiteral("Shot 6 (2011.0 fps) is left out of the figures: "
-                                             "misread.")));
+        QVERIFY(
+            testsupport::cellText(window.Table(CAnalysisWnd::ShotView), 0, Marked, Qt::ToolTipRole)
+                .contains(QStringLiteral("Shot 6 (2011.0 fps) is left out of the figures: "
+                                         "misread.")));
         QCOMPARE(markedPoints(window, kFlagged), QList<QPointF>({{3, 4399}}));
         QCOMPARE(markedPoints(window, kLeftOut), QList<QPointF>({{6, 2011}}));
 
@@ -203,10 +201,9 @@ private slots:
         QVERIFY(window.OpenFile(QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/Shotview_a.csv")));
         window.SetUnitSystem(analysis::UnitSystem::Metric);
         QCOMPARE(cell(window, 0, Marked), QStringLiteral("shot 2 flagged"));
-        QVERIFY(window.Table(CAnalysisWnd::ShotView)
-                    ->item(0, Marked)
-                    ->toolTip()
-                    .startsWith(QStringLiteral("Shot 2 (425.50 m/s) is flagged")));
+        QVERIFY(
+            testsupport::cellText(window.Table(CAnalysisWnd::ShotView), 0, Marked, Qt::ToolTipRole)
+                .startsWith(QStringLiteral("Shot 2 (425.50 m/s) is flagged")));
     }
 
     // Typed in the table, kept in the notebook by the file's content: a copy
@@ -266,9 +263,9 @@ private slots:
             window.show();
             QVERIFY(QTest::qWaitForWindowActive(&window));
             QVERIFY(window.OpenFile(work.filePath("many.csv")));
-            QTableWidget *table = window.Table(CAnalysisWnd::ShotView);
+            QTableView *table = window.Table(CAnalysisWnd::ShotView);
             table->setFocus();
-            table->setCurrentCell(0, LadderValue);
+            testsupport::setCurrentCell(table, 0, LadderValue);
             // An editor's commit that comes after its editor closed (Enter,
             // then the arrow, before the window caught up) is no fault.
             QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
@@ -374,16 +371,17 @@ private slots:
         QTest::keyClicks(ladder->UnitEdit(), QStringLiteral("gr"));
         QTest::keyClick(ladder->UnitEdit(), Qt::Key_Return);
         QCOMPARE(window.LadderAxis().title(), QStringLiteral("Charge (gr)"));
-        QCOMPARE(window.Table(CAnalysisWnd::ShotView)->horizontalHeaderItem(LadderValue)->text(),
+        QCOMPARE(testsupport::headerText(window.Table(CAnalysisWnd::ShotView), LadderValue),
                  QStringLiteral("Charge (gr)"));
         QCOMPARE(notebook::Notebook().ladderAxis().title(), QStringLiteral("Charge (gr)"));
 
         QVERIFY(window.ChartArea(CAnalysisWnd::LadderView)->ChartShown());
-        QTableWidget *rungs = window.Table(CAnalysisWnd::LadderView);
-        QCOMPARE(rungs->rowCount(), 3);
-        QCOMPARE(rungs->horizontalHeaderItem(0)->text(), QStringLiteral("Charge (gr)"));
-        QCOMPARE(rungs->item(1, 6)->text(), QStringLiteral("+2.0  (no measurable change)"));
-        QCOMPARE(rungs->item(2, 6)->text(), QStringLiteral("+28.0"));
+        const QTableView *rungs = window.Table(CAnalysisWnd::LadderView);
+        QCOMPARE(testsupport::rowCount(rungs), 3);
+        QCOMPARE(testsupport::headerText(rungs, 0), QStringLiteral("Charge (gr)"));
+        QCOMPARE(testsupport::cellText(rungs, 1, 6),
+                 QStringLiteral("+2.0  (no measurable change)"));
+        QCOMPARE(testsupport::cellText(rungs, 2, 6), QStringLiteral("+28.0"));
         QCOMPARE(window.LadderPage()->Ladder().flatStretches, (QList<std::pair<int, int>>{{0, 1}}));
 
         // "Save report...": the dialog is the window's, the PDF holds what is open.

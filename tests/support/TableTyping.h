@@ -1,11 +1,12 @@
 #pragma once
 
 // Typing into a table's cell as the user does: the cell's editor opened, the
-// text typed, Enter pressed, and the events that follow let run.
+// text typed, Enter pressed, and the events that follow let run; and what a
+// table's cells show, read through its model as the view reads them.
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <functional>
@@ -15,11 +16,12 @@ namespace testsupport
 
 // beforeEnter (may be empty) runs once the text is typed, while the editor
 // is still open: what typing alone did.
-inline void typeIntoCell(QTableWidget *table, int row, int column, const QString &text,
+inline void typeIntoCell(QTableView *table, int row, int column, const QString &text,
                          const std::function<void()> &beforeEnter = {})
 {
-    table->setCurrentCell(row, column);
-    table->editItem(table->item(row, column));
+    const QModelIndex cell = table->model()->index(row, column);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
     auto *editor = table->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->selectAll();
@@ -36,6 +38,29 @@ inline void typeIntoCell(QTableWidget *table, int row, int column, const QString
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the editor commits its text
     QCoreApplication::processEvents(); // the table is refilled after the edit
+}
+
+// A cell's text (or another role); "<none>" where the table has no such cell.
+inline QString cellText(const QTableView *table, int row, int column, int role = Qt::DisplayRole)
+{
+    const QModelIndex cell = table->model()->index(row, column);
+    return cell.isValid() ? cell.data(role).toString() : QStringLiteral("<none>");
+}
+
+inline QString headerText(const QTableView *table, int column)
+{
+    return table->model()->headerData(column, Qt::Horizontal).toString();
+}
+
+inline int rowCount(const QTableView *table)
+{
+    return table->model()->rowCount();
+}
+
+// The cell made current, as a click on it makes it.
+inline void setCurrentCell(QTableView *table, int row, int column)
+{
+    table->setCurrentIndex(table->model()->index(row, column));
 }
 
 } // namespace testsupport
