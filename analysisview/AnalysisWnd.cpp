@@ -53,62 +53,43 @@ QStringList droppedFiles(const QMimeData *data)
     return paths;
 }
 
-// The string as the report's reader of strings takes it: the device's label,
-// the velocities in the string's unit, what the file states.
-importers::ImportedString reportedSource(const shots::ShotString &string)
+// Every file open, in the order opened, with the strings still open as read
+// (the notes are applied by the report's input), their places, projectile
+// weights and a bow's arrows as the window shows them.
+QList<report::ReportSource> reportSources(const QList<ShotStringEntry> &strings,
+                                          const QList<BowCurveEntry> &bows)
 {
-    importers::ImportedString source;
-    source.label = string.label;
-    source.number = string.number;
-    source.unit = string.unit == shots::SpeedUnit::Mps ? importers::SpeedUnit::Mps
-                                                       : importers::SpeedUnit::Fps;
-    for (const shots::Shot &shot : string.shots)
-        source.velocities.append(shot.velocity);
-    source.skipped = string.skipped;
-    if (string.stated)
-        source.stated = importers::StatedFigures{string.stated->mean, string.stated->sd,
-                                                 string.stated->es, string.stated->sdIsPopulation};
-    source.recorded = string.recorded;
-    source.projectileGrains = string.projectileGrains;
-    source.remarks = string.remarks;
-    return source;
-}
-
-// Every file open, in the order opened, with the strings still open, their
-// notes, projectile weights and a bow's arrows as the window shows them.
-QList<report::ReportFile> reportFiles(const QList<ShotStringEntry> &strings,
-                                      const QList<BowCurveEntry> &bows)
-{
-    QList<report::ReportFile> files;
-    const auto fileOf = [&](const QString &filePath) -> report::ReportFile & {
-        for (report::ReportFile &file : files) {
-            if (file.path == filePath)
-                return file;
+    QList<report::ReportSource> sources;
+    const auto sourceOf = [&](const QString &filePath) -> report::ReportSource & {
+        for (report::ReportSource &source : sources) {
+            if (source.file.path == filePath)
+                return source;
         }
-        report::ReportFile file;
-        file.path = filePath;
-        files.append(file);
-        return files.last();
+        report::ReportSource source;
+        source.file.path = filePath;
+        sources.append(source);
+        return sources.last();
     };
     for (const ShotStringEntry &entry : strings) {
-        report::ReportFile &file = fileOf(entry.file);
-        file.kind = analysis::CsvKind::Shots;
-        if (!entry.ownFile)
-            file.formatTitle = entry.format;
-        report::ReportString string =
-            report::reportString(entry.position, reportedSource(entry.string), entry.notes);
-        string.grains = entry.grains > 0.0 ? std::optional(entry.grains) : std::nullopt;
-        file.strings.append(string);
+        report::ReportSource &source = sourceOf(entry.file);
+        source.file.contentKey = entry.key;
+        source.file.format = entry.ownFile ? QStringLiteral("quorvel-csv") : QString();
+        source.file.formatTitle = entry.format;
+        shots::ShotString string = entry.string;
+        string.userLabel.clear();
+        string.exclusions.clear();
+        string.projectileGrains = entry.grains > 0.0 ? std::optional(entry.grains) : std::nullopt;
+        source.file.strings.append(string);
+        source.positions.append(entry.position);
     }
     for (const BowCurveEntry &bow : bows) {
-        report::ReportFile &file = fileOf(bow.file);
-        file.kind = analysis::CsvKind::Bfm;
-        file.curve = bow.curve;
+        report::ReportSource &source = sourceOf(bow.file);
+        source.file.curve = bow.curve;
         if (bow.grains > 0.0 && bow.fps)
-            file.arrows.arrow = analysis::ArrowShot{bow.grains, *bow.fps};
-        file.arrows.fitArrows = CArrowFitPanel::Shots(bow.fitArrows);
+            source.arrows.arrow = analysis::ArrowShot{bow.grains, *bow.fps};
+        source.arrows.fitArrows = CArrowFitPanel::Shots(bow.fitArrows);
     }
-    return files;
+    return sources;
 }
 
 } // namespace
@@ -595,9 +576,9 @@ QString CAnalysisWnd::SaveChart(View view, const QString &path) const
 bool CAnalysisWnd::SaveReport(const QString &path, QString &error) const
 {
     // In the window's units.
-    const QList<report::ReportFile> files =
-        reportFiles(m_shotPage->Entries(), m_bowPage->Entries());
-    if (files.isEmpty()) {
+    const QList<report::ReportSource> sources =
+        reportSources(m_shotPage->Entries(), m_bowPage->Entries());
+    if (sources.isEmpty()) {
         error = QStringLiteral("Nothing is open to report on.");
         return false;
     }
@@ -605,8 +586,19 @@ bool CAnalysisWnd::SaveReport(const QString &path, QString &error) const
     options.units = m_units;
     // The file dialog has asked before a file is replaced.
     options.replace = true;
-    return report::writeReport(files, m_notebook->LadderAxis(), path, options, error) ==
-           report::ReportOutcome::Written;
+    // The notes as the window holds them, saved or not.
+    const QList<ShotStringEntry> &entries = m_shotPage->Entries();
+    const auto notesOf = [&entries](const QString &key, int position) {
+        for (const ShotStringEntry &entry : entries) {
+            if (entry.key == key && entry.position == position)
+                return entry.notes;
+        }
+        return notebook::StringNotes();
+    };
+    const std::optional<report::ReportInput> input =
+        report::reportInput(sources, notesOf, m_notebook->LadderAxis(), options.stop);
+    return input &&
+           report::writeReport(*input, path, options, error) == report::ReportOutcome::Written;
 }
 
 void CAnalysisWnd::OnSaveReport()

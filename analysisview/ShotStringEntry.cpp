@@ -1,13 +1,12 @@
 #include "analysisview/ShotStringEntry.h"
 
+#include "notebook/AppliedNotes.h"
+
 void ShotStringEntry::TakeNotes(const notebook::StringNotes &taken)
 {
     notes = taken;
-    string.userLabel = notes.label;
-    for (shots::Shot &shot : string.shots)
-        shot.excluded.reset();
-    for (const notebook::Exclusion &exclusion : notes.excluded)
-        string.excludeShot(exclusion.shot, exclusion.reason);
+    string.exclusions.clear();
+    notebook::applyNotes(notes, string);
     figures = analysis::stringFigures(string.velocitiesFps(), string.excludedShots());
 }
 

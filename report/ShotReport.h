@@ -52,6 +52,3 @@ ReportOutcome writeReport(const ReportInput &input, const QString &outPath,
                           const ReportOptions &options, QString &error);
 
 } // namespace report
-
-// Until the analysis window calls reportInput itself.
-#include "report/LegacyWindowReport.h"

@@ -7,6 +7,8 @@
 // History tab lists the archive, opens, exports and deletes downloads.
 
 #include "analysis/BowDesign.h"
+#include "analysis/ShotStatistics.h"
+#include "analysis/VirtualMass.h"
 #include "analysisview/AnalysisWnd.h"
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartLegend.h"
