@@ -4,7 +4,7 @@
 // JSON object a file (numbers at full precision, for programs) or as a
 // readable table (for people), in the unit's own units (fps, lb, in).
 
-#include "analysis/DownloadCsv.h"
+#include "analysis/BowCurve.h"
 #include "analysis/StringComparison.h"
 #include "analysis/VirtualMass.h"
 
@@ -86,6 +86,9 @@ void excludeShot(ReportedString &string, int shot, const QString &reason);
 
 // "shot 3 (misread), shot 6 (--exclude)".
 QString exclusionsText(const QList<ShotExclusion> &excluded);
+
+// What a file the reports show holds: strings of shots or a bow force curve.
+enum class CsvKind { Unknown, Shots, Bfm };
 
 // A file as the reports show it: its name, the reader's short name and
 // title, and either strings or (kind Bfm) a bow force curve.

@@ -22,7 +22,7 @@ namespace
 {
 
 // The column line is the first or the second line (after the title).
-int headingIndex(const QList<QStringView> &lines, std::optional<SpeedUnit> &unit)
+int headingIndex(const QList<QStringView> &lines, std::optional<shots::SpeedUnit> &unit)
 {
     for (int i = 0; i < 2 && i < lines.size(); ++i) {
         const QStringList cells = cellsOf(lines[i]);
@@ -37,7 +37,7 @@ int headingIndex(const QList<QStringView> &lines, std::optional<SpeedUnit> &unit
 int match(const QByteArray &content)
 {
     const QString head = decodeText(content.left(kMatchHead));
-    std::optional<SpeedUnit> unit;
+    std::optional<shots::SpeedUnit> unit;
     return headingIndex(splitLines(head), unit) >= 0 ? 100 : 0;
 }
 
@@ -54,19 +54,19 @@ QString titleOf(QStringView line)
     return title.trimmed();
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     QString beyondCaps;
     const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
     if (!beyondCaps.isEmpty())
         return refused(beyondCaps);
-    std::optional<SpeedUnit> unit;
+    std::optional<shots::SpeedUnit> unit;
     const int heading = headingIndex(lines, unit);
     if (heading < 0)
         return refused(QStringLiteral("no \"#,SPEED (FPS)\" or \"#,TEMPO (MPS)\" column line"));
 
-    ImportedString string;
+    shots::ShotString string;
     string.number = 1;
     string.unit = *unit;
     if (heading == 1)
@@ -100,7 +100,7 @@ ImportedFile read(const QByteArray &content)
     }
     checkStatedFigures(string);
 
-    ImportedFile file;
+    shots::ShotFile file;
     file.strings.append(string);
     return file;
 }

@@ -17,7 +17,7 @@ constexpr int kHeaderSearchRows = 5;
 struct SpeedColumn {
     int row = -1;
     int column = -1;
-    SpeedUnit unit = SpeedUnit::Fps;
+    shots::SpeedUnit unit = shots::SpeedUnit::Fps;
 };
 
 SpeedColumn findSpeedColumn(const SheetCells &cells)
@@ -27,7 +27,8 @@ SpeedColumn findSpeedColumn(const SheetCells &cells)
         if (line.isEmpty() || line.first().trimmed() != QLatin1String("#"))
             continue;
         for (int column = 1; column < line.size(); ++column) {
-            if (const std::optional<SpeedUnit> unit = shotview::speedColumnUnit(line[column]))
+            if (const std::optional<shots::SpeedUnit> unit =
+                    shotview::speedColumnUnit(line[column]))
                 return {row, column, *unit};
         }
     }
@@ -48,7 +49,7 @@ bool isShotNumber(const QString &text)
 // The summary after the shots, read as ShotView's CSV files are (the note
 // left out): the figures the app states, in the speed column's unit, its
 // projectile and date; an item that makes no sense is left unknown and said.
-void readSummary(const SheetCells &cells, int firstRow, ImportedString *string)
+void readSummary(const SheetCells &cells, int firstRow, shots::ShotString *string)
 {
     for (int row = firstRow; row < cells.size(); ++row) {
         const QString item = cell(cells[row].cells, 0);
@@ -81,7 +82,7 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
         sheet.error = QStringLiteral("no ShotView header (\"#\" and a speed column in FPS or MPS)");
         return sheet;
     }
-    ImportedString &string = sheet.string;
+    shots::ShotString &string = sheet.string;
     string.unit = speed.unit;
     for (int row = 0; row < speed.row && string.label.isEmpty(); ++row) {
         for (const QString &text : cells[row].cells) {
@@ -114,7 +115,7 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
 }
 
 bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
-                       ImportedFile &file, QString *error)
+                       shots::ShotFile &file, QString *error)
 {
     ShotViewSheet sheet = readShotViewSheet(cells);
     if (sheet.notASession) {

@@ -6,7 +6,7 @@
 // a shot (its number first) up to a "-" or an empty row, then the app's own
 // summary, one label and value a row.
 
-#include "importers/ImportedData.h"
+#include "shots/ShotFile.h"
 
 #include <QList>
 #include <QStringList>
@@ -31,7 +31,7 @@ QString cellName(int column, int row);
 
 struct ShotViewSheet {
     // Read when error is empty.
-    ImportedString string;
+    shots::ShotString string;
     // Why the sheet is not a ShotView session, or the row where it broke.
     QString error;
     // The sheet has no ShotView header at all (rather than breaking later).
@@ -49,6 +49,6 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells);
 // session is left out with a remark. False, with the reason, when the sheet
 // breaks part way.
 bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
-                       ImportedFile &file, QString *error);
+                       shots::ShotFile &file, QString *error);
 
 } // namespace importers

@@ -1,9 +1,9 @@
 #include "notebook/Notebook.h"
 
-#include "analysis/InputFile.h"
 #include "archive/DownloadArchive.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
+#include "shots/ShotFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,14 +59,14 @@ Reading untouchable(const QString &path, const QString &why)
 // What the notebook's bytes hold.
 Reading readContent(const QString &path)
 {
-    const analysis::InputFile input = analysis::readInputFile(path, {}, kNotebookLimit);
+    const platform::FileContent input = platform::readRegularFile(path, kNotebookLimit);
     if (!input.error.isEmpty()) {
         struct stat info;
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
             return Reading(); // gone meanwhile
         return untouchable(path, input.error);
     }
-    const NotebookContent content = parseNotebook(input.content);
+    const NotebookContent content = parseNotebook(input.bytes);
     Reading reading;
     if (content.newerVersion) {
         reading.found = Reading::Untouchable;
@@ -237,7 +237,7 @@ QString notebookPath()
 
 QString contentKey(const QByteArray &content)
 {
-    return analysis::contentKey(content);
+    return shots::contentKey(content);
 }
 
 Notebook::Notebook(const QString &path) : m_path(path)
