@@ -13,6 +13,7 @@
 #include "importers/Reader.h"
 #include "importers/Readings.h"
 #include "importers/ShotViewSession.h"
+#include "importers/ShotViewSheet.h"
 #include "importers/TextInput.h"
 
 namespace importers
@@ -66,42 +67,26 @@ shots::ShotFile read(const QByteArray &content)
     if (heading < 0)
         return refused(QStringLiteral("no \"#,SPEED (FPS)\" or \"#,TEMPO (MPS)\" column line"));
 
-    shots::ShotString string;
-    string.number = 1;
-    string.unit = *unit;
-    if (heading == 1)
-        string.label = titleOf(lines[0]);
-    int i = heading + 1;
-    bool summary = false;
-    for (; i < lines.size(); ++i) {
+    // The lines from the column line on as the rows of a sheet, blank ones
+    // left out. Only the first two cells count (the number and the speed; an
+    // item and its value), so only they are kept.
+    SheetCells rows;
+    rows.reserve(lines.size() - heading);
+    for (int i = heading; i < lines.size(); ++i) {
         if (lines[i].trimmed().isEmpty())
             continue;
-        const QStringList cells = cellsOf(lines[i]);
-        if (cells[0] == QLatin1String("-")) {
-            summary = true;
-            break;
-        }
-        bool numbered = false;
-        cells[0].toInt(&numbered);
-        if (!numbered || cells.size() < 2)
-            return refusedAt(i + 1, QStringLiteral("a shot line expected, found \"%1\"")
-                                        .arg(lines[i].trimmed().left(80)));
-        QString refusal;
-        if (!addReading(string, velocityReading(cells[1], string.unit, DecimalMark::PointOrComma),
-                        &refusal))
-            return refusedAt(i + 1, refusal);
+        QStringList cells = cellsOf(lines[i]);
+        cells.resize(std::min<qsizetype>(cells.size(), 2));
+        rows.append(SheetRow{i + 1, cells, lines[i]});
     }
-    if (!summary)
-        string.remarks.append(QStringLiteral("The file ends without its summary."));
-    for (++i; i < lines.size(); ++i) {
-        const QStringList cells = cellsOf(lines[i]);
-        if (cells.size() >= 2)
-            shotview::takeSummaryRow(string, cells[0], cells[1]);
-    }
-    checkStatedFigures(string);
-
+    ShotViewSheet sheet = readShotViewSheet(rows, SheetForm::CsvFile);
+    if (!sheet.error.isEmpty())
+        return refused(sheet.error);
+    // The title line is one label, commas and all.
+    sheet.string.label = heading == 1 ? titleOf(lines[0]) : QString();
+    sheet.string.number = 1;
     shots::ShotFile file;
-    file.strings.append(string);
+    file.strings.append(sheet.string);
     return file;
 }
 

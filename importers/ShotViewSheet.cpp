@@ -46,15 +46,36 @@ bool isShotNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
-// The summary after the shots, read as ShotView's CSV files are (the note
-// left out): the figures the app states, in the speed column's unit, its
-// projectile and date; an item that makes no sense is left unknown and said.
-void readSummary(const SheetCells &cells, int firstRow, shots::ShotString *string)
+// A row of shots: its number first, and (in a CSV file) a speed cell after it.
+bool isShotRow(const SheetRow &row, SheetForm form)
+{
+    if (form == SheetForm::Workbook)
+        return isShotNumber(cell(row.cells, 0));
+    bool numbered = false;
+    row.cells.value(0).toInt(&numbered);
+    return numbered && row.cells.size() >= 2;
+}
+
+// Where a message points: "cell B4" in a workbook, "line 4" in a CSV file.
+QString placeOf(const SheetRow &row, int column, SheetForm form)
+{
+    return form == SheetForm::Workbook ? QStringLiteral("cell ") + cellName(column, row.number)
+                                       : QStringLiteral("line %1").arg(row.number);
+}
+
+// The summary after the shots: the figures the app states, in the speed
+// column's unit, its projectile, date and (in a CSV file) note; an item that
+// makes no sense is left unknown and said.
+void readSummary(const SheetCells &cells, int firstRow, SheetForm form, shots::ShotString *string)
 {
     for (int row = firstRow; row < cells.size(); ++row) {
-        const QString item = cell(cells[row].cells, 0);
-        if (!shotview::isSessionNote(item))
-            shotview::takeSummaryRow(*string, item, cell(cells[row].cells, 1));
+        const QStringList &line = cells[row].cells;
+        if (form == SheetForm::CsvFile) {
+            if (line.size() >= 2)
+                shotview::takeSummaryRow(*string, line[0], line[1]);
+        } else if (!shotview::isSessionNote(cell(line, 0))) {
+            shotview::takeSummaryRow(*string, cell(line, 0), cell(line, 1));
+        }
     }
 }
 
@@ -73,7 +94,7 @@ bool looksLikeShotViewSheet(const SheetCells &cells)
     return findSpeedColumn(cells).row >= 0;
 }
 
-ShotViewSheet readShotViewSheet(const SheetCells &cells)
+ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
 {
     ShotViewSheet sheet;
     const SpeedColumn speed = findSpeedColumn(cells);
@@ -95,21 +116,33 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells)
     // The shots: each row starts with its number, up to the "-" line, an
     // empty row or the summary.
     int row = speed.row + 1;
+    bool summary = false;
     for (; row < cells.size(); ++row) {
-        const QStringList &line = cells[row].cells;
-        if (!isShotNumber(cell(line, 0)))
+        const SheetRow &line = cells[row];
+        if (form == SheetForm::CsvFile && line.cells.value(0) == QLatin1String("-")) {
+            summary = true;
+            ++row;
             break;
+        }
+        if (!isShotRow(line, form)) {
+            if (form == SheetForm::Workbook)
+                break;
+            sheet.error = QStringLiteral("%1: a shot line expected, found \"%2\"")
+                              .arg(placeOf(line, 0, form), line.line.trimmed().left(80));
+            return sheet;
+        }
         QString refusal;
-        if (!addReading(
-                string,
-                velocityReading(cell(line, speed.column), string.unit, DecimalMark::PointOrComma),
-                &refusal)) {
-            sheet.error = QStringLiteral("cell %1: %2")
-                              .arg(cellName(speed.column, cells[row].number), refusal);
+        if (!addReading(string,
+                        velocityReading(cell(line.cells, speed.column), string.unit,
+                                        DecimalMark::PointOrComma),
+                        &refusal)) {
+            sheet.error = QStringLiteral("%1: %2").arg(placeOf(line, speed.column, form), refusal);
             return sheet;
         }
     }
-    readSummary(cells, row, &string);
+    if (form == SheetForm::CsvFile && !summary)
+        string.remarks.append(QStringLiteral("The file ends without its summary."));
+    readSummary(cells, row, form, &string);
     checkStatedFigures(string);
     return sheet;
 }

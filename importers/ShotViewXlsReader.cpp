@@ -523,7 +523,7 @@ bool readSheet(const Bytes &stream, const Globals &globals, qint64 offset, Sheet
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         if (it.key() > last + 1)
             cells->append(SheetRow());
-        cells->append(SheetRow{it.key() + 1, it.value()});
+        cells->append(SheetRow{it.key() + 1, it.value(), {}});
         last = it.key();
     }
     return true;

@@ -409,7 +409,7 @@ bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCell
             }
             if (next > lastRow + 1)
                 cells->append(SheetRow());
-            cells->append(SheetRow{next, {}});
+            cells->append(SheetRow{next, {}, {}});
             lastRow = next;
         } else if (xml.name() == QLatin1String("c")) {
             if (cells->isEmpty()) {
