@@ -6,6 +6,7 @@
 #include "importers/Reader.h"
 #include "importers/Readings.h"
 #include "importers/ShotViewSheet.h"
+#include "importers/TextInput.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -348,11 +349,10 @@ int columnOf(QStringView reference)
 
 QString numberText(const QString &value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
+    const std::optional<double> number = numberOf(value);
+    if (!number)
         return value;
-    const QString text = QString::number(number, 'g', 15);
+    const QString text = QString::number(*number, 'g', 15);
     return text.contains(QLatin1Char('e')) ? value : text;
 }
 
