@@ -1,7 +1,6 @@
 #include "archive/DownloadArchive.h"
 
 #include "analysis/BowAnalysis.h"
-#include "analysis/ShotStatistics.h"
 #include "archive/RecordFormat.h"
 #include "importers/QuorvelCsv.h"
 #include "platform/Folders.h"
@@ -389,15 +388,15 @@ void summarise(const DownloadRecord &record, ArchiveEntry &entry)
     } else {
         const shots::ShotFile csv = importers::parseQuorvelCsv(*record.csv);
         if (csv.isValid() && !csv.isBowForce()) {
-            int shots = 0;
+            int shotLines = 0;
             // Every shot line the download wrote (a 0, which it never
             // writes, among them).
             for (const shots::ShotString &string : csv.strings)
-                shots += int(string.shots.size()) + string.skipped;
+                shotLines += int(string.shots.size()) + string.skipped;
             entry.strings = int(csv.strings.size());
-            entry.shots = shots;
+            entry.shots = shotLines;
             entry.summary = plural(csv.strings.size(), "string", "strings") + QStringLiteral(", ") +
-                            plural(shots, "shot", "shots");
+                            plural(shotLines, "shot", "shots");
         } else if (csv.isValid()) {
             const analysis::BfmCurve &curve = *csv.curve;
             entry.samples = curve.sampleCount();

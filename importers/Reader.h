@@ -38,10 +38,10 @@ struct Reader {
 // Every reader, in the order they are tried when two give the same score.
 const QList<const Reader *> &readers();
 
-// Reads the bytes with the reader most sure of them; refuses them, naming
-// the formats tried, when none is. `fileName` is only used in messages. The
-// strings a format does not number are numbered by their place in the file,
-// from 1.
+// Reads the bytes with the reader most sure of them, with their content
+// key; refuses them, naming the formats tried, when none is. `fileName` is
+// only used in messages. The strings a format does not number are numbered
+// by their place in the file, from 1.
 shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName);
 // The same for a file on disk, read with platform::readRegularFile (a
 // regular file of at most kMaxInputFileBytes only), with its path and

@@ -49,7 +49,10 @@ const QList<const Reader *> &readers()
     return all;
 }
 
-shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName)
+namespace
+{
+
+shots::ShotFile readWithSurestReader(const QByteArray &content, const QString &fileName)
 {
     const Reader *best = nullptr;
     int bestScore = 0;
@@ -87,6 +90,15 @@ shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName
     return file;
 }
 
+} // namespace
+
+shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName)
+{
+    shots::ShotFile file = readWithSurestReader(content, fileName);
+    file.contentKey = shots::contentKey(content);
+    return file;
+}
+
 shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &stop)
 {
     const platform::FileContent input = platform::readRegularFile(path, kMaxInputFileBytes, stop);
@@ -99,7 +111,6 @@ shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &s
     }
     shots::ShotFile file = readShotBytes(input.bytes, path);
     file.path = path;
-    file.contentKey = shots::contentKey(input.bytes);
     return file;
 }
 

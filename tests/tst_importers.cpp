@@ -5,7 +5,9 @@
 #include "analysis/ShotStatistics.h"
 #include "importers/Reader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using shots::ShotFile;
@@ -521,6 +523,34 @@ private slots:
             importers::readShotFile(sample(QStringLiteral("06-18-2024_15-47-11.fit")));
         QVERIFY2(fit.isValid(), qPrintable(fit.error));
         QCOMPARE(fit.strings.value(0).number, 1);
+    }
+
+    // The file's key in the user's notebook is the SHA-256 of its bytes,
+    // whether they come from a file or from elsewhere, read or refused; a
+    // file on disk keeps its path.
+    void keysFilesByTheirContent()
+    {
+        const auto sha256 = [](const QByteArray &bytes) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        };
+        const QByteArray list = "300\n310.5\n";
+        const QByteArray noFormat = "\x01\x02 nothing";
+        QCOMPARE(importers::readShotBytes(list, QStringLiteral("l")).contentKey, sha256(list));
+        const ShotFile refused = importers::readShotBytes(noFormat, QStringLiteral("n"));
+        QVERIFY(!refused.isValid());
+        QCOMPARE(refused.contentKey, sha256(noFormat));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.txt"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(list) == list.size());
+        out.close();
+        const ShotFile read = importers::readShotFile(path);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.path, path);
+        QCOMPARE(read.contentKey, sha256(list));
+        QCOMPARE(read.strings.value(0).shots.size(), 2);
     }
 
     void refusesWhatIsNoFile()
