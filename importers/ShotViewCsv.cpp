@@ -67,18 +67,11 @@ shots::ShotFile read(const QByteArray &content)
     if (heading < 0)
         return refused(QStringLiteral("no \"#,SPEED (FPS)\" or \"#,TEMPO (MPS)\" column line"));
 
-    // The lines from the column line on as the rows of a sheet, blank ones
-    // left out. Only the first two cells count (the number and the speed; an
-    // item and its value), so only they are kept.
-    SheetCells rows;
-    rows.reserve(lines.size() - heading);
-    for (int i = heading; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        QStringList cells = cellsOf(lines[i]);
-        cells.resize(std::min<qsizetype>(cells.size(), 2));
-        rows.append(SheetRow{i + 1, cells, lines[i]});
-    }
+    // The lines from the column line on, as the rows of a sheet.
+    const SheetRows rows(lines.size() - heading, [&](qsizetype i) {
+        const QStringView line = lines[heading + i];
+        return SheetRow{int(heading + i) + 1, cellsOf(line), line};
+    });
     ShotViewSheet sheet = readShotViewSheet(rows, SheetForm::CsvFile);
     if (!sheet.error.isEmpty())
         return refused(sheet.error);

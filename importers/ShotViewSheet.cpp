@@ -20,10 +20,10 @@ struct SpeedColumn {
     shots::SpeedUnit unit = shots::SpeedUnit::Fps;
 };
 
-SpeedColumn findSpeedColumn(const SheetCells &cells)
+SpeedColumn findSpeedColumn(const SheetRows &rows)
 {
-    for (int row = 0; row < std::min<int>(kHeaderSearchRows, cells.size()); ++row) {
-        const QStringList &line = cells[row].cells;
+    for (int row = 0; row < std::min<int>(kHeaderSearchRows, rows.size()); ++row) {
+        const QStringList line = rows.at(row).cells;
         if (line.isEmpty() || line.first().trimmed() != QLatin1String("#"))
             continue;
         for (int column = 1; column < line.size(); ++column) {
@@ -66,10 +66,11 @@ QString placeOf(const SheetRow &row, int column, SheetForm form)
 // The summary after the shots: the figures the app states, in the speed
 // column's unit, its projectile, date and (in a CSV file) note; an item that
 // makes no sense is left unknown and said.
-void readSummary(const SheetCells &cells, int firstRow, SheetForm form, shots::ShotString *string)
+void readSummary(const SheetRows &rows, qsizetype firstRow, SheetForm form,
+                 shots::ShotString *string)
 {
-    for (int row = firstRow; row < cells.size(); ++row) {
-        const QStringList &line = cells[row].cells;
+    for (qsizetype row = firstRow; row < rows.size(); ++row) {
+        const QStringList line = rows.at(row).cells;
         if (form == SheetForm::CsvFile) {
             if (line.size() >= 2)
                 shotview::takeSummaryRow(*string, line[0], line[1]);
@@ -89,15 +90,15 @@ QString cellName(int column, int row)
     return letters + QString::number(row);
 }
 
-bool looksLikeShotViewSheet(const SheetCells &cells)
+bool looksLikeShotViewSheet(const SheetRows &rows)
 {
-    return findSpeedColumn(cells).row >= 0;
+    return findSpeedColumn(rows).row >= 0;
 }
 
-ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
+ShotViewSheet readShotViewSheet(const SheetRows &rows, SheetForm form)
 {
     ShotViewSheet sheet;
-    const SpeedColumn speed = findSpeedColumn(cells);
+    const SpeedColumn speed = findSpeedColumn(rows);
     if (speed.row < 0) {
         sheet.notASession = true;
         sheet.error = QStringLiteral("no ShotView header (\"#\" and a speed column in FPS or MPS)");
@@ -106,7 +107,8 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
     shots::ShotString &string = sheet.string;
     string.unit = speed.unit;
     for (int row = 0; row < speed.row && string.label.isEmpty(); ++row) {
-        for (const QString &text : cells[row].cells) {
+        const QStringList line = rows.at(row).cells;
+        for (const QString &text : line) {
             if (!text.trimmed().isEmpty()) {
                 string.label = text.trimmed();
                 break;
@@ -115,10 +117,12 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
     }
     // The shots: each row starts with its number, up to the "-" line, an
     // empty row or the summary.
-    int row = speed.row + 1;
+    qsizetype row = speed.row + 1;
     bool summary = false;
-    for (; row < cells.size(); ++row) {
-        const SheetRow &line = cells[row];
+    for (; row < rows.size(); ++row) {
+        const SheetRow line = rows.at(row);
+        if (form == SheetForm::CsvFile && line.line.trimmed().isEmpty())
+            continue;
         if (form == SheetForm::CsvFile && line.cells.value(0) == QLatin1String("-")) {
             summary = true;
             ++row;
@@ -142,7 +146,7 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
     }
     if (form == SheetForm::CsvFile && !summary)
         string.remarks.append(QStringLiteral("The file ends without its summary."));
-    readSummary(cells, row, form, &string);
+    readSummary(rows, row, form, &string);
     checkStatedFigures(string);
     return sheet;
 }
@@ -150,7 +154,7 @@ ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form)
 bool takeShotViewSheet(const SheetCells &cells, const QString &where, const QString &sheetName,
                        shots::ShotFile &file, QString *error)
 {
-    ShotViewSheet sheet = readShotViewSheet(cells);
+    ShotViewSheet sheet = readShotViewSheet(SheetRows(cells));
     if (sheet.notASession) {
         file.remarks
             << QStringLiteral("The %1 is not a ShotView session; it is left out.").arg(where);

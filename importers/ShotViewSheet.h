@@ -13,6 +13,7 @@
 #include <QList>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace importers
 {
@@ -32,6 +33,27 @@ struct SheetRow {
 // "no empty row".
 using SheetCells = QList<SheetRow>;
 
+// The rows of a sheet as the reader takes them, one at a time: a workbook's
+// rows held as cells, or a CSV file's lines split only as each is reached,
+// so that a long file is never held as cells.
+class SheetRows
+{
+public:
+    explicit SheetRows(const SheetCells &cells) : m_cells(&cells), m_count(cells.size()) {}
+    // `count` rows, row i made by `row(i)` when it is reached.
+    SheetRows(qsizetype count, std::function<SheetRow(qsizetype)> row)
+        : m_count(count), m_row(std::move(row))
+    {
+    }
+    qsizetype size() const { return m_count; }
+    SheetRow at(qsizetype i) const { return m_cells ? (*m_cells)[i] : m_row(i); }
+
+private:
+    const SheetCells *m_cells = nullptr;
+    qsizetype m_count = 0;
+    std::function<SheetRow(qsizetype)> m_row;
+};
+
 // "B12" for column 1 (from 0) of row 12.
 QString cellName(int column, int row);
 
@@ -48,8 +70,8 @@ struct ShotViewSheet {
 //   Workbook: messages name a cell ("cell B4"); the shots end at the first
 //     row that does not start with a shot number; the session note (which
 //     the workbooks' cells hold as numbers as often as text) is left out.
-//   CsvFile: the rows are the file's lines that are not blank, messages name
-//     the line ("line 4"); every line up to the "-" line is a shot (a number
+//   CsvFile: the rows are the file's lines, blank ones passed over, messages
+//     name the line ("line 4"); every line up to the "-" line is a shot (a number
 //     first, then the speed), any other refuses the file; a file without the
 //     "-" line ends without its summary, and says so; the session note is
 //     kept.
@@ -57,9 +79,9 @@ enum class SheetForm { Workbook, CsvFile };
 
 // True when one of the first rows names a ShotView speed column
 // ("Speed (FPS)", "Tempo (MPS)", ...).
-bool looksLikeShotViewSheet(const SheetCells &cells);
+bool looksLikeShotViewSheet(const SheetRows &rows);
 
-ShotViewSheet readShotViewSheet(const SheetCells &cells, SheetForm form = SheetForm::Workbook);
+ShotViewSheet readShotViewSheet(const SheetRows &rows, SheetForm form = SheetForm::Workbook);
 
 // Adds the session of one sheet (`where` names it in messages, `sheetName` is
 // its label when the sheet has no title) to the file; a sheet that is not a
