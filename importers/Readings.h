@@ -48,7 +48,7 @@ VelocityReading velocityReading(QStringView cell, shots::SpeedUnit unit,
 // Quorvel's own CSV reader has read).
 VelocityReading velocityReading(double velocity, shots::SpeedUnit unit);
 
-// Adds the reading to the string: a shot to its velocities, no shot to its
+// Adds the reading to the string: a shot to its shots, no shot to its
 // skipped count. False, with *refusal, for a reading that is refused.
 bool addReading(shots::ShotString &string, const VelocityReading &reading, QString *refusal);
 // A reading the device did not make at all (a FIT shot without its speed

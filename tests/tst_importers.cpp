@@ -76,7 +76,7 @@ class TestImporters : public QObject
     Q_OBJECT
 
 private slots:
-    // Every figure the samples' notes give, read through importFile as a user
+    // Every figure the samples' notes give, read through readShotFile as a user
     // opens them.
     void readsSampleFiles_data()
     {
