@@ -1,10 +1,8 @@
 #include "archive/DownloadArchive.h"
 
 #include "analysis/BowAnalysis.h"
-#include "analysis/DownloadCsv.h"
-#include "analysis/InputFile.h"
-#include "analysis/ShotStatistics.h"
 #include "archive/RecordFormat.h"
+#include "importers/QuorvelCsv.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 
@@ -380,20 +378,23 @@ void summarise(const DownloadRecord &record, ArchiveEntry &entry)
     } else if (record.csv->isEmpty()) {
         entry.summary = QStringLiteral("empty CSV file"); // a unit holding nothing
     } else {
-        const analysis::DownloadCsv csv = analysis::parseDownloadCsv(*record.csv);
-        if (csv.kind == analysis::CsvKind::Shots) {
-            int shots = 0;
-            for (const analysis::ShotString &string : csv.strings)
-                shots += analysis::stringStatistics(string.velocities).n;
+        const shots::ShotFile csv = importers::parseQuorvelCsv(*record.csv);
+        if (csv.isValid() && !csv.isBowForce()) {
+            int shotLines = 0;
+            // Every shot line the download wrote (a 0, which it never
+            // writes, among them).
+            for (const shots::ShotString &string : csv.strings)
+                shotLines += int(string.shots.size()) + string.skipped;
             entry.strings = int(csv.strings.size());
-            entry.shots = shots;
+            entry.shots = shotLines;
             entry.summary = plural(csv.strings.size(), "string", "strings") + QStringLiteral(", ") +
-                            plural(shots, "shot", "shots");
-        } else if (csv.kind == analysis::CsvKind::Bfm) {
-            entry.samples = csv.curve.sampleCount();
-            entry.summary = plural(csv.curve.sampleCount(), "sample", "samples");
-            if (!csv.curve.rows.isEmpty()) {
-                entry.peakLb = analysis::bowFigures(csv.curve).peakLb;
+                            plural(shotLines, "shot", "shots");
+        } else if (csv.isValid()) {
+            const analysis::BfmCurve &curve = *csv.curve;
+            entry.samples = curve.sampleCount();
+            entry.summary = plural(curve.sampleCount(), "sample", "samples");
+            if (!curve.rows.isEmpty()) {
+                entry.peakLb = analysis::bowFigures(curve).peakLb;
                 entry.summary += QStringLiteral(", peak %1 lb").arg(*entry.peakLb, 0, 'f', 2);
             }
         } else {
@@ -785,10 +786,10 @@ public:
                             .arg(m_path, reason);
             return;
         }
-        const analysis::InputFile input = analysis::readInputFile(m_path, {}, kLargestPart);
+        const platform::FileContent input = platform::readRegularFile(m_path, kLargestPart);
         if (!input.error.isEmpty())
             return; // missing or unreadable: rebuilt from the checks
-        const QJsonObject object = QJsonDocument::fromJson(input.content).object();
+        const QJsonObject object = QJsonDocument::fromJson(input.bytes).object();
         if (object.value(QLatin1String("version")).toInt() == kVersion)
             m_entries = object.value(QLatin1String("entries")).toObject();
     }

@@ -4,7 +4,7 @@
 //   build/bench/bench_import [--lines N] [--runs N]
 //
 // Three rows, each the median (by wall time) of the runs, 3 unless told:
-// "import" reads the file in this process (importFile and the figures of
+// "import" reads the file in this process (readShotFile and the figures of
 // its string), its memory the growth of this process's peak resident set
 // over what it held before; "analyze" runs `Quorvel analyze FILE` as a user
 // does, "json" `Quorvel analyze FILE --json` (every shot's velocity
@@ -71,7 +71,7 @@ Run importInProcess(const QString &path, long lines, double peakBefore)
 {
     QElapsedTimer timer;
     timer.start();
-    const importers::ImportedFile file = importers::importFile(path);
+    const shots::ShotFile file = importers::readShotFile(path);
     const analysis::StringStatistics stats =
         file.strings.isEmpty() ? analysis::StringStatistics{}
                                : analysis::stringStatistics(file.strings[0].velocitiesFps());

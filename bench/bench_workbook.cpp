@@ -140,14 +140,14 @@ int main(int argc, char **argv)
         const long before = currentKb();
         const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
-        const importers::ImportedFile file = importers::importBytes(bytes, QStringLiteral("bench"));
+        const shots::ShotFile file = importers::readShotBytes(bytes, QStringLiteral("bench"));
         const auto end = std::chrono::steady_clock::now();
         cpuTimes.push_back(cpuMs() - cpuStart);
         if (reset)
             addedKb = std::max(addedKb, peakKb() - before);
         qsizetype read = 0;
-        for (const importers::ImportedString &string : file.strings)
-            read += string.velocities.size();
+        for (const shots::ShotString &string : file.strings)
+            read += string.shots.size();
         if (!file.isValid() || file.strings.size() != sheets || read != qsizetype(sheets) * shots) {
             std::fprintf(stderr, "bench_workbook: read wrong: %s\n", qPrintable(file.error));
             return 1;

@@ -1,7 +1,8 @@
 // LabRadar series reports ("SR0087 Report.csv"): "sep=;" first, then
 // "item;value;unit;" lines padded with NUL bytes and blanks (device, series
 // number, the units, the radar's own statistics), then the shot table whose
-// V0 column is the muzzle velocity. The radar writes 0 for a shot it lost.
+// V0 column is the muzzle velocity. The radar writes 0 for a shot it lost:
+// no shot, as every reader takes a 0 (importers/Readings.h).
 
 #include "importers/Reader.h"
 #include "importers/Readings.h"
@@ -36,26 +37,26 @@ int match(const QByteArray &content)
     return 0;
 }
 
-std::optional<SpeedUnit> unitOf(const QString &text)
+std::optional<shots::SpeedUnit> unitOf(const QString &text)
 {
     const QString unit = text.trimmed().toLower();
     if (unit == QLatin1String("fps") || unit == QLatin1String("ft/s"))
-        return SpeedUnit::Fps;
+        return shots::SpeedUnit::Fps;
     if (unit == QLatin1String("m/s") || unit == QLatin1String("mps"))
-        return SpeedUnit::Mps;
+        return shots::SpeedUnit::Mps;
     return std::nullopt;
 }
 
 // The header's items up to the shot table; its line index, or a refusal.
 struct Header {
-    std::optional<SpeedUnit> unit;
+    std::optional<shots::SpeedUnit> unit;
     QString series;
-    StatedFigures stated;
+    shots::StatedFigures stated;
     bool anyStated = false;
     int tableLine = -1;
 };
 
-void takeStated(Header &header, ImportedString &string, const QStringList &cells)
+void takeStated(Header &header, shots::ShotString &string, const QStringList &cells)
 {
     std::optional<double> *figure =
         cells[0] == QLatin1String("Stats - Average")       ? &header.stated.mean
@@ -72,7 +73,7 @@ void takeStated(Header &header, ImportedString &string, const QStringList &cells
     header.anyStated = true;
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     QString beyondCaps;
@@ -80,7 +81,7 @@ ImportedFile read(const QByteArray &content)
     if (!beyondCaps.isEmpty())
         return refused(beyondCaps);
     Header header;
-    ImportedString string;
+    shots::ShotString string;
     string.number = 1;
     int i = 1;
     for (; i < lines.size(); ++i) {
@@ -125,7 +126,7 @@ ImportedFile read(const QByteArray &content)
                         &refusal))
             return refusedAt(i + 1, QStringLiteral("V0: %1").arg(refusal));
     }
-    ImportedFile file;
+    shots::ShotFile file;
     file.strings.append(string);
     return file;
 }

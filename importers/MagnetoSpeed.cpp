@@ -43,25 +43,25 @@ int match(const QByteArray &content)
     return 0;
 }
 
-std::optional<SpeedUnit> unitOf(const QString &text)
+std::optional<shots::SpeedUnit> unitOf(const QString &text)
 {
     if (text == QLatin1String("ft/s") || text == QLatin1String("fps"))
-        return SpeedUnit::Fps;
+        return shots::SpeedUnit::Fps;
     if (text == QLatin1String("m/s"))
-        return SpeedUnit::Mps;
+        return shots::SpeedUnit::Mps;
     return std::nullopt;
 }
 
 // "Min,2721, Max,2770", "Avg,2746 ,S-D,10.1", "ES ,  49": item and value
 // pairs. The device truncates its SD (sample SD, n - 1).
-void takeStated(ImportedString &string, const QStringList &cells)
+void takeStated(shots::ShotString &string, const QStringList &cells)
 {
     for (qsizetype i = 0; i + 1 < cells.size(); i += 2) {
         const QString item = cells[i].toUpper();
-        std::optional<double> StatedFigures::*figure =
-            item == QLatin1String("AVG")   ? &StatedFigures::mean
-            : item == QLatin1String("S-D") ? &StatedFigures::sd
-            : item == QLatin1String("ES")  ? &StatedFigures::es
+        std::optional<double> shots::StatedFigures::*figure =
+            item == QLatin1String("AVG")   ? &shots::StatedFigures::mean
+            : item == QLatin1String("S-D") ? &shots::StatedFigures::sd
+            : item == QLatin1String("ES")  ? &shots::StatedFigures::es
                                            : nullptr;
         if (!figure)
             continue;
@@ -69,7 +69,7 @@ void takeStated(ImportedString &string, const QStringList &cells)
         if (!value)
             continue;
         if (!string.stated)
-            string.stated = StatedFigures{};
+            string.stated = shots::StatedFigures{};
         (*string.stated).*figure = value;
     }
 }
@@ -83,14 +83,14 @@ bool isEndLine(const QStringList &cells)
     return true;
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     QString beyondCaps;
     const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
     if (!beyondCaps.isEmpty())
         return refused(beyondCaps);
-    ImportedFile file;
+    shots::ShotFile file;
     int series = 0;
     bool inSeries = false;
     bool unitKnown = false;
@@ -104,7 +104,7 @@ ImportedFile read(const QByteArray &content)
             if (!isSeriesLine(cells, series))
                 return broken(QStringLiteral("a \"Series,N, Shots:,N\" line expected, found \"%1\"")
                                   .arg(line.left(80)));
-            ImportedString string;
+            shots::ShotString string;
             string.number = int(file.strings.size()) + 1;
             string.label = QStringLiteral("Series %1").arg(series);
             file.strings.append(string);
@@ -112,7 +112,7 @@ ImportedFile read(const QByteArray &content)
             unitKnown = false;
             continue;
         }
-        ImportedString &string = file.strings.last();
+        shots::ShotString &string = file.strings.last();
         if (isEndLine(cells)) {
             inSeries = false;
             continue;
@@ -127,7 +127,7 @@ ImportedFile read(const QByteArray &content)
             continue;
         bool ok = false;
         const int lineSeries = cells[0].toInt(&ok);
-        const std::optional<SpeedUnit> unit = unitOf(cells.value(3));
+        const std::optional<shots::SpeedUnit> unit = unitOf(cells.value(3));
         if (!ok || lineSeries != series || cells.size() != 4 || !unit)
             return broken(
                 QStringLiteral("not a shot of series %1: \"%2\"").arg(series).arg(line.left(80)));
@@ -142,7 +142,7 @@ ImportedFile read(const QByteArray &content)
     if (file.strings.isEmpty())
         return refused(QStringLiteral("the file holds no series"));
     // The stated figures are in the unit of the shot lines under them.
-    for (ImportedString &string : file.strings)
+    for (shots::ShotString &string : file.strings)
         checkStatedFigures(string);
     return file;
 }

@@ -2,9 +2,10 @@
 // and people type them: numbers with a decimal point, optionally under one
 // heading line that names velocities ("Velocity", "Speed (m/s)", "fps"),
 // which also tells the unit (feet per second unless it says m/s); a heading
-// of anything else (a weight) is not a list of velocities. A 0 is a shot the chronograph
-// did not see. Lines with anything beside the number are not a list: a
-// column of a wider table is never taken for velocities.
+// of anything else (a weight) is not a list of velocities. A 0 is a shot the
+// chronograph did not see, no shot as in every reader (importers/Readings.h).
+// Lines with anything beside the number are not a list: a column of a wider
+// table is never taken for velocities.
 //
 // Decimal commas are not read: "2639,5" may be 2639.5 fps or two numbers
 // (a shot's number and its velocity, two columns), and a wrong guess would
@@ -33,12 +34,12 @@ bool isHeading(QStringView line)
     return heading.match(line).hasMatch() && velocity.match(line).hasMatch();
 }
 
-SpeedUnit unitOfHeading(QStringView line)
+shots::SpeedUnit unitOfHeading(QStringView line)
 {
     return line.contains(QLatin1String("m/s"), Qt::CaseInsensitive) ||
                    line.contains(QLatin1String("mps"), Qt::CaseInsensitive)
-               ? SpeedUnit::Mps
-               : SpeedUnit::Fps;
+               ? shots::SpeedUnit::Mps
+               : shots::SpeedUnit::Fps;
 }
 
 // "2639,5": a number if its comma were a decimal point.
@@ -79,11 +80,11 @@ int match(const QByteArray &content)
     return numbers > 0 ? 50 : 0;
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     LineCursor cursor(text);
-    ImportedString string;
+    shots::ShotString string;
     string.number = 1;
     bool first = true;
     while (!cursor.atEnd()) {
@@ -110,9 +111,9 @@ ImportedFile read(const QByteArray &content)
         if (!addReading(string, reading, &refusal))
             return refusedAt(cursor.lineNumber(), refusal);
     }
-    if (string.velocities.isEmpty() && string.skipped == 0)
+    if (!hasReadings(string))
         return refused(QStringLiteral("the list holds no velocity"));
-    ImportedFile file;
+    shots::ShotFile file;
     file.strings.append(string);
     return file;
 }

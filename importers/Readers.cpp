@@ -1,7 +1,8 @@
 #include "importers/Reader.h"
 
-#include "analysis/InputFile.h"
+#include "importers/Readings.h"
 #include "importers/TextInput.h"
+#include "platform/SafeFile.h"
 
 namespace importers
 {
@@ -48,7 +49,10 @@ const QList<const Reader *> &readers()
     return all;
 }
 
-ImportedFile importBytes(const QByteArray &content, const QString &fileName)
+namespace
+{
+
+shots::ShotFile readWithSurestReader(const QByteArray &content, const QString &fileName)
 {
     const Reader *best = nullptr;
     int bestScore = 0;
@@ -62,17 +66,16 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
         }
     }
     if (!best) {
-        ImportedFile refused;
-        refused.error = QStringLiteral("%1 is none of the formats Quorvel reads").arg(fileName);
+        QString why = QStringLiteral("%1 is none of the formats Quorvel reads").arg(fileName);
         if (content.isEmpty())
-            refused.error += QStringLiteral(": the file is empty");
+            why += QStringLiteral(": the file is empty");
         else if (isBlank(content))
-            refused.error += QStringLiteral(": the file holds nothing but blanks");
+            why += QStringLiteral(": the file holds nothing but blanks");
         else
-            refused.error += QStringLiteral(" (tried: %1)").arg(tried.join(QStringLiteral(", ")));
-        return refused;
+            why += QStringLiteral(" (tried: %1)").arg(tried.join(QStringLiteral(", ")));
+        return refused(why);
     }
-    ImportedFile file = best->read(content);
+    shots::ShotFile file = best->read(content);
     file.format = QString::fromUtf8(best->name);
     file.formatTitle = QString::fromUtf8(best->title);
     if (!file.isValid())
@@ -87,66 +90,28 @@ ImportedFile importBytes(const QByteArray &content, const QString &fileName)
     return file;
 }
 
-ImportedFile importFile(const QString &path, const std::function<bool()> &stop, QString *contentKey)
-{
-    const analysis::InputFile input = analysis::readInputFile(path, stop);
-    if (!input.error.isEmpty()) {
-        ImportedFile refused;
-        refused.error = QStringLiteral("%1 cannot be read: %2").arg(path, input.error);
-        refused.interrupted = input.interrupted;
-        return refused;
-    }
-    if (contentKey)
-        *contentKey = analysis::contentKey(input.content);
-    return importBytes(input.content, path);
-}
-
-namespace
-{
-
-shots::ShotFile toShotFile(const ImportedFile &imported)
-{
-    shots::ShotFile file;
-    file.format = imported.format;
-    file.formatTitle = imported.formatTitle;
-    file.curve = imported.curve;
-    file.remarks = imported.remarks;
-    file.error = imported.error;
-    file.interrupted = imported.interrupted;
-    for (const ImportedString &read : imported.strings) {
-        shots::ShotString string;
-        string.number = read.number;
-        string.label = read.label;
-        string.unit = read.unit == SpeedUnit::Mps ? shots::SpeedUnit::Mps : shots::SpeedUnit::Fps;
-        string.shots.reserve(read.velocities.size());
-        for (double velocity : read.velocities)
-            string.addShot(velocity);
-        string.skipped = read.skipped;
-        if (read.stated)
-            string.stated = shots::StatedFigures{read.stated->mean, read.stated->sd,
-                                                 read.stated->es, read.stated->sdIsPopulation};
-        string.recorded = read.recorded;
-        string.projectileGrains = read.projectileGrains;
-        string.remarks = read.remarks;
-        file.strings.append(string);
-    }
-    return file;
-}
-
 } // namespace
-
-shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &stop)
-{
-    QString key;
-    shots::ShotFile file = toShotFile(importFile(path, stop, &key));
-    file.path = path;
-    file.contentKey = key;
-    return file;
-}
 
 shots::ShotFile readShotBytes(const QByteArray &content, const QString &fileName)
 {
-    return toShotFile(importBytes(content, fileName));
+    shots::ShotFile file = readWithSurestReader(content, fileName);
+    file.contentKey = shots::contentKey(content);
+    return file;
+}
+
+shots::ShotFile readShotFile(const QString &path, const std::function<bool()> &stop)
+{
+    const platform::FileContent input = platform::readRegularFile(path, kMaxInputFileBytes, stop);
+    if (!input.error.isEmpty()) {
+        shots::ShotFile file =
+            refused(QStringLiteral("%1 cannot be read: %2").arg(path, input.error));
+        file.interrupted = input.interrupted;
+        file.path = path;
+        return file;
+    }
+    shots::ShotFile file = readShotBytes(input.bytes, path);
+    file.path = path;
+    return file;
 }
 
 } // namespace importers

@@ -12,9 +12,10 @@ namespace
 
 constexpr double kGrainsPerGram = 1.0 / analysis::kGramsPerGrain;
 
-analysis::UnitSystem systemOf(SpeedUnit unit)
+analysis::UnitSystem systemOf(shots::SpeedUnit unit)
 {
-    return unit == SpeedUnit::Mps ? analysis::UnitSystem::Metric : analysis::UnitSystem::Unit;
+    return unit == shots::SpeedUnit::Mps ? analysis::UnitSystem::Metric
+                                         : analysis::UnitSystem::Unit;
 }
 
 VelocityReading refusedReading(const QString &why)
@@ -26,7 +27,7 @@ VelocityReading refusedReading(const QString &why)
 }
 
 // Why a stated spread (an SD or an extreme spread, in fps) makes no sense.
-QString spreadOutOfRange(double fps, SpeedUnit unit)
+QString spreadOutOfRange(double fps, shots::SpeedUnit unit)
 {
     const double most = analysis::valueRange(analysis::Quantity::Velocity).most;
     if (std::isfinite(fps) && fps >= 0.0 && fps <= most)
@@ -42,12 +43,29 @@ QString spreadOutOfRange(double fps, SpeedUnit unit)
 
 } // namespace
 
-VelocityReading velocityReading(double velocity, SpeedUnit unit)
+shots::ShotFile refused(const QString &why)
+{
+    shots::ShotFile file;
+    file.error = why;
+    return file;
+}
+
+shots::ShotFile refusedAt(int line, const QString &why)
+{
+    return refused(QStringLiteral("line %1: %2").arg(line).arg(why));
+}
+
+shots::ShotFile refusedAs(const QString &what, const QString &why)
+{
+    return refused(QStringLiteral("This %1 cannot be read: %2.").arg(what, why));
+}
+
+VelocityReading velocityReading(double velocity, shots::SpeedUnit unit)
 {
     if (velocity == 0.0)
         return {};
     const QString why = analysis::outOfRangeReason(analysis::Quantity::Velocity,
-                                                   toFps(velocity, unit), systemOf(unit));
+                                                   shots::toFps(velocity, unit), systemOf(unit));
     if (!why.isEmpty())
         return refusedReading(why);
     VelocityReading reading;
@@ -56,7 +74,7 @@ VelocityReading velocityReading(double velocity, SpeedUnit unit)
     return reading;
 }
 
-VelocityReading velocityReading(QStringView cell, SpeedUnit unit, DecimalMark mark)
+VelocityReading velocityReading(QStringView cell, shots::SpeedUnit unit, DecimalMark mark)
 {
     cell = cell.trimmed();
     if (cell.isEmpty())
@@ -68,14 +86,14 @@ VelocityReading velocityReading(QStringView cell, SpeedUnit unit, DecimalMark ma
     return velocityReading(*value, unit);
 }
 
-bool addReading(ImportedString &string, const VelocityReading &reading, QString *refusal)
+bool addReading(shots::ShotString &string, const VelocityReading &reading, QString *refusal)
 {
     switch (reading.kind) {
     case VelocityReading::Kind::Shot:
-        string.velocities.append(reading.velocity);
+        string.addShot(reading.velocity);
         return true;
     case VelocityReading::Kind::NoShot:
-        ++string.skipped;
+        addNoShot(string);
         return true;
     case VelocityReading::Kind::Refused:
         break;
@@ -84,7 +102,17 @@ bool addReading(ImportedString &string, const VelocityReading &reading, QString 
     return false;
 }
 
-std::optional<double> statedNumber(ImportedString &string, const QString &item, QStringView cell,
+void addNoShot(shots::ShotString &string)
+{
+    ++string.skipped;
+}
+
+bool hasReadings(const shots::ShotString &string)
+{
+    return !string.shots.isEmpty() || string.skipped > 0;
+}
+
+std::optional<double> statedNumber(shots::ShotString &string, const QString &item, QStringView cell,
                                    DecimalMark mark)
 {
     const std::optional<double> value = numberOf(cell, mark);
@@ -96,15 +124,15 @@ std::optional<double> statedNumber(ImportedString &string, const QString &item, 
     return value;
 }
 
-void checkStatedFigures(ImportedString &string)
+void checkStatedFigures(shots::ShotString &string)
 {
     if (!string.stated)
         return;
-    StatedFigures &stated = *string.stated;
+    shots::StatedFigures &stated = *string.stated;
     const auto check = [&](std::optional<double> &figure, const char *name, bool spread) {
         if (!figure)
             return;
-        const double fps = toFps(*figure, string.unit);
+        const double fps = shots::toFps(*figure, string.unit);
         const QString why = spread ? spreadOutOfRange(fps, string.unit)
                                    : analysis::outOfRangeReason(analysis::Quantity::Velocity, fps,
                                                                 systemOf(string.unit));

@@ -48,7 +48,7 @@ struct Columns {
     int id = -1;
     int tags = -1;
     int speed = -1;
-    SpeedUnit unit = SpeedUnit::Fps;
+    shots::SpeedUnit unit = shots::SpeedUnit::Fps;
 };
 
 std::optional<Columns> columnsOf(const QStringList &cells)
@@ -59,7 +59,7 @@ std::optional<Columns> columnsOf(const QStringList &cells)
     columns.speed = int(cells.indexOf(QLatin1String("v (fps)")));
     if (columns.speed < 0) {
         columns.speed = int(cells.indexOf(QLatin1String("v (m/s)")));
-        columns.unit = SpeedUnit::Mps;
+        columns.unit = shots::SpeedUnit::Mps;
     }
     if (columns.id < 0 || columns.speed < 0)
         return std::nullopt;
@@ -68,13 +68,14 @@ std::optional<Columns> columnsOf(const QStringList &cells)
 
 // The averages and SD lines under a string: their label in any cell before
 // the velocity column.
-bool takeSummary(ImportedString &string, const QStringList &cells, const Columns &columns)
+bool takeSummary(shots::ShotString &string, const QStringList &cells, const Columns &columns)
 {
-    std::optional<double> StatedFigures::*figure = nullptr;
+    std::optional<double> shots::StatedFigures::*figure = nullptr;
     QString item;
     for (int c = 0; c < columns.speed && c < cells.size(); ++c) {
         if (cells[c] == QLatin1String("avg:") || cells[c] == QLatin1String("SD:")) {
-            figure = cells[c] == QLatin1String("avg:") ? &StatedFigures::mean : &StatedFigures::sd;
+            figure = cells[c] == QLatin1String("avg:") ? &shots::StatedFigures::mean
+                                                       : &shots::StatedFigures::sd;
             item = QStringLiteral("The stated ") + cells[c].chopped(1);
         }
     }
@@ -84,7 +85,7 @@ bool takeSummary(ImportedString &string, const QStringList &cells, const Columns
     if (!value)
         return true;
     if (!string.stated)
-        string.stated = StatedFigures{};
+        string.stated = shots::StatedFigures{};
     string.stated->sdIsPopulation = true;
     (*string.stated).*figure = value;
     return true;
@@ -95,7 +96,7 @@ struct LeftOut {
     int hidden = 0;
 };
 
-void sayLeftOut(ImportedString &string, const LeftOut &left)
+void sayLeftOut(shots::ShotString &string, const LeftOut &left)
 {
     if (left.sighters > 0)
         string.remarks.append(QStringLiteral("%1 sighter(s) left out").arg(left.sighters));
@@ -103,14 +104,14 @@ void sayLeftOut(ImportedString &string, const LeftOut &left)
         string.remarks.append(QStringLiteral("%1 hidden shot(s) left out").arg(left.hidden));
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     QString beyondCaps;
     const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
     if (!beyondCaps.isEmpty())
         return refused(beyondCaps);
-    ImportedFile file;
+    shots::ShotFile file;
     std::optional<Columns> columns;
     LeftOut left;
     QString pendingLabel;
@@ -139,7 +140,7 @@ ImportedFile read(const QByteArray &content)
             columns = columnsOf(cells);
             if (!columns)
                 return refusedAt(i + 1, QStringLiteral("no \"id\" or velocity column"));
-            ImportedString string;
+            shots::ShotString string;
             string.number = int(file.strings.size()) + 1;
             string.label = pendingLabel;
             string.unit = columns->unit;
@@ -150,7 +151,7 @@ ImportedFile read(const QByteArray &content)
         }
         if (!columns)
             return refusedAt(i + 1, QStringLiteral("a shot before the column line"));
-        ImportedString &string = file.strings.last();
+        shots::ShotString &string = file.strings.last();
         if (takeSummary(string, cells, *columns))
             continue;
         const QString id = cells.value(columns->id);
@@ -178,7 +179,7 @@ ImportedFile read(const QByteArray &content)
         sayLeftOut(file.strings.last(), left);
     if (file.strings.isEmpty())
         return refused(QStringLiteral("the file holds no string"));
-    for (ImportedString &string : file.strings)
+    for (shots::ShotString &string : file.strings)
         checkStatedFigures(string);
     return file;
 }

@@ -13,6 +13,7 @@
 #include "importers/Reader.h"
 #include "importers/Readings.h"
 #include "importers/ShotViewSession.h"
+#include "importers/ShotViewSheet.h"
 #include "importers/TextInput.h"
 
 namespace importers
@@ -22,7 +23,7 @@ namespace
 {
 
 // The column line is the first or the second line (after the title).
-int headingIndex(const QList<QStringView> &lines, std::optional<SpeedUnit> &unit)
+int headingIndex(const QList<QStringView> &lines, std::optional<shots::SpeedUnit> &unit)
 {
     for (int i = 0; i < 2 && i < lines.size(); ++i) {
         const QStringList cells = cellsOf(lines[i]);
@@ -37,7 +38,7 @@ int headingIndex(const QList<QStringView> &lines, std::optional<SpeedUnit> &unit
 int match(const QByteArray &content)
 {
     const QString head = decodeText(content.left(kMatchHead));
-    std::optional<SpeedUnit> unit;
+    std::optional<shots::SpeedUnit> unit;
     return headingIndex(splitLines(head), unit) >= 0 ? 100 : 0;
 }
 
@@ -54,54 +55,31 @@ QString titleOf(QStringView line)
     return title.trimmed();
 }
 
-ImportedFile read(const QByteArray &content)
+shots::ShotFile read(const QByteArray &content)
 {
     const QString text = decodeText(content);
     QString beyondCaps;
     const QList<QStringView> lines = linesWithinCaps(text, u",", &beyondCaps);
     if (!beyondCaps.isEmpty())
         return refused(beyondCaps);
-    std::optional<SpeedUnit> unit;
+    std::optional<shots::SpeedUnit> unit;
     const int heading = headingIndex(lines, unit);
     if (heading < 0)
         return refused(QStringLiteral("no \"#,SPEED (FPS)\" or \"#,TEMPO (MPS)\" column line"));
 
-    ImportedString string;
-    string.number = 1;
-    string.unit = *unit;
-    if (heading == 1)
-        string.label = titleOf(lines[0]);
-    int i = heading + 1;
-    bool summary = false;
-    for (; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        const QStringList cells = cellsOf(lines[i]);
-        if (cells[0] == QLatin1String("-")) {
-            summary = true;
-            break;
-        }
-        bool numbered = false;
-        cells[0].toInt(&numbered);
-        if (!numbered || cells.size() < 2)
-            return refusedAt(i + 1, QStringLiteral("a shot line expected, found \"%1\"")
-                                        .arg(lines[i].trimmed().left(80)));
-        QString refusal;
-        if (!addReading(string, velocityReading(cells[1], string.unit, DecimalMark::PointOrComma),
-                        &refusal))
-            return refusedAt(i + 1, refusal);
-    }
-    if (!summary)
-        string.remarks.append(QStringLiteral("The file ends without its summary."));
-    for (++i; i < lines.size(); ++i) {
-        const QStringList cells = cellsOf(lines[i]);
-        if (cells.size() >= 2)
-            shotview::takeSummaryRow(string, cells[0], cells[1]);
-    }
-    checkStatedFigures(string);
-
-    ImportedFile file;
-    file.strings.append(string);
+    // The lines from the column line on, as the rows of a sheet.
+    const SheetRows rows(lines.size() - heading, [&](qsizetype i) {
+        const QStringView line = lines[heading + i];
+        return SheetRow{int(heading + i) + 1, cellsOf(line), line};
+    });
+    ShotViewSheet sheet = readShotViewSheet(rows, SheetForm::CsvFile);
+    if (!sheet.error.isEmpty())
+        return refused(sheet.error);
+    // The title line is one label, commas and all.
+    sheet.string.label = heading == 1 ? titleOf(lines[0]) : QString();
+    sheet.string.number = 1;
+    shots::ShotFile file;
+    file.strings.append(sheet.string);
     return file;
 }
 

@@ -58,7 +58,7 @@ int monthOf(QString name)
     return 0;
 }
 
-void remarkUnknown(ImportedString &string, const QString &item, const QString &value)
+void remarkUnknown(shots::ShotString &string, const QString &item, const QString &value)
 {
     string.remarks.append(
         QStringLiteral("%1 \"%2\" makes no sense; left unknown").arg(item.trimmed(), value));
@@ -66,7 +66,7 @@ void remarkUnknown(ImportedString &string, const QString &item, const QString &v
 
 } // namespace
 
-std::optional<SpeedUnit> speedColumnUnit(const QString &heading)
+std::optional<shots::SpeedUnit> speedColumnUnit(const QString &heading)
 {
     static const QRegularExpression speed(
         QStringLiteral("^(SPEED|TEMPO|GESCHWINDIGKEIT)\\s*\\((FPS|MPS)\\)$"),
@@ -75,8 +75,8 @@ std::optional<SpeedUnit> speedColumnUnit(const QString &heading)
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(2).compare(QLatin1String("MPS"), Qt::CaseInsensitive) == 0
-               ? SpeedUnit::Mps
-               : SpeedUnit::Fps;
+               ? shots::SpeedUnit::Mps
+               : shots::SpeedUnit::Fps;
 }
 
 bool isSessionNote(const QString &item)
@@ -108,7 +108,7 @@ QDateTime sessionDate(const QString &text)
     return QDateTime(day, time);
 }
 
-void takeSummaryRow(ImportedString &string, const QString &item, const QString &value)
+void takeSummaryRow(shots::ShotString &string, const QString &item, const QString &value)
 {
     const Item kind = itemOf(item);
     if (kind == Item::Other)
@@ -143,7 +143,7 @@ void takeSummaryRow(ImportedString &string, const QString &item, const QString &
         return;
     }
     if (!string.stated)
-        string.stated = StatedFigures{};
+        string.stated = shots::StatedFigures{};
     string.stated->sdIsPopulation = true;
     (kind == Item::Mean ? string.stated->mean
      : kind == Item::Sd ? string.stated->sd

@@ -7,6 +7,7 @@
 // sectors, so a damaged or hostile file ends in a reason, not a loop.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/ShotViewSheet.h"
 
 #include <QBitArray>
@@ -522,17 +523,15 @@ bool readSheet(const Bytes &stream, const Globals &globals, qint64 offset, Sheet
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         if (it.key() > last + 1)
             cells->append(SheetRow());
-        cells->append(SheetRow{it.key() + 1, it.value()});
+        cells->append(SheetRow{it.key() + 1, it.value(), {}});
         last = it.key();
     }
     return true;
 }
 
-ImportedFile refused(const QString &reason)
+shots::ShotFile refusedXls(const QString &reason)
 {
-    ImportedFile file;
-    file.error = QStringLiteral("This ShotView .xls workbook cannot be read: %1.").arg(reason);
-    return file;
+    return refusedAs(QStringLiteral("ShotView .xls workbook"), reason);
 }
 
 int matchXls(const QByteArray &content)
@@ -541,18 +540,18 @@ int matchXls(const QByteArray &content)
     return content.startsWith(kSignature) ? 80 : 0;
 }
 
-ImportedFile readXls(const QByteArray &content)
+shots::ShotFile readXls(const QByteArray &content)
 {
     QString error;
     CompoundFile compound(content);
     std::optional<QByteArray> workbook = compound.stream(QStringLiteral("Workbook"), &error);
     if (!workbook)
-        return refused(error);
+        return refusedXls(error);
     const Bytes stream(*workbook);
     Globals globals;
     if (!readGlobals(stream, &globals, &error))
-        return refused(error);
-    ImportedFile file;
+        return refusedXls(error);
+    shots::ShotFile file;
     for (const SheetEntry &entry : globals.sheets) {
         const QString where = QStringLiteral("sheet \"%1\"").arg(entry.name);
         if (entry.type != 0) {
@@ -562,12 +561,12 @@ ImportedFile readXls(const QByteArray &content)
         }
         SheetCells cells;
         if (!readSheet(stream, globals, entry.offset, &cells, &error))
-            return refused(where + QStringLiteral(": ") + error);
+            return refusedXls(where + QStringLiteral(": ") + error);
         if (!takeShotViewSheet(cells, where, entry.name, file, &error))
-            return refused(error);
+            return refusedXls(error);
     }
     if (file.strings.isEmpty())
-        return refused(QStringLiteral("none of its sheets is a ShotView session"));
+        return refusedXls(QStringLiteral("none of its sheets is a ShotView session"));
     return file;
 }
 

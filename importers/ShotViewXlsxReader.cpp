@@ -4,7 +4,9 @@
 // read with QXmlStreamReader, which stops at the first malformed byte.
 
 #include "importers/Reader.h"
+#include "importers/Readings.h"
 #include "importers/ShotViewSheet.h"
+#include "importers/TextInput.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -347,11 +349,10 @@ int columnOf(QStringView reference)
 
 QString numberText(const QString &value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
+    const std::optional<double> number = numberOf(value);
+    if (!number)
         return value;
-    const QString text = QString::number(number, 'g', 15);
+    const QString text = QString::number(*number, 'g', 15);
     return text.contains(QLatin1Char('e')) ? value : text;
 }
 
@@ -408,7 +409,7 @@ bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCell
             }
             if (next > lastRow + 1)
                 cells->append(SheetRow());
-            cells->append(SheetRow{next, {}});
+            cells->append(SheetRow{next, {}, {}});
             lastRow = next;
         } else if (xml.name() == QLatin1String("c")) {
             if (cells->isEmpty()) {
@@ -439,11 +440,9 @@ bool readSheetCells(const QByteArray &data, const QStringList &shared, SheetCell
     return true;
 }
 
-ImportedFile refused(const QString &reason)
+shots::ShotFile refusedXlsx(const QString &reason)
 {
-    ImportedFile file;
-    file.error = QStringLiteral("This ShotView workbook cannot be read: %1.").arg(reason);
-    return file;
+    return refusedAs(QStringLiteral("ShotView workbook"), reason);
 }
 
 bool isZip(const QByteArray &content)
@@ -459,23 +458,23 @@ int matchXlsx(const QByteArray &content)
     return content.contains(QByteArrayLiteral("xl/workbook.xml")) ? 90 : 5;
 }
 
-ImportedFile readXlsx(const QByteArray &content)
+shots::ShotFile readXlsx(const QByteArray &content)
 {
     MemoryZip zip(content);
     if (!zip.isOpen())
-        return refused(QStringLiteral("it is not a readable zip file"));
+        return refusedXlsx(QStringLiteral("it is not a readable zip file"));
     QString error;
     const std::optional<QByteArray> workbook = zip.part(QStringLiteral("xl/workbook.xml"), &error);
     if (!workbook)
-        return refused(error);
+        return refusedXlsx(error);
     QList<SheetEntry> sheets;
     if (!readWorkbook(*workbook, &sheets, &error))
-        return refused(error);
+        return refusedXlsx(error);
     const std::optional<QByteArray> relationData =
         zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"), &error);
     Relations relations;
     if (!relationData || !readRelations(*relationData, &relations, &error))
-        return refused(error);
+        return refusedXlsx(error);
     // The parts still to unpack, by what their headers say: a workbook whose
     // parts come to more than the bound is refused before any is read (the
     // unpacking checks again, as a header may lie).
@@ -483,30 +482,30 @@ ImportedFile readXlsx(const QByteArray &content)
     for (const SheetEntry &entry : sheets) {
         declared += zip.declaredSize(relations.targets.value(entry.relationId));
         if (declared > kMaxTotalBytes)
-            return refused(MemoryZip::totalBeyondBound());
+            return refusedXlsx(MemoryZip::totalBeyondBound());
     }
     QStringList shared;
     if (!relations.sharedStrings.isEmpty()) {
         const std::optional<QByteArray> strings = zip.part(relations.sharedStrings, &error);
         if (!strings || !readSharedStrings(*strings, &shared, &error))
-            return refused(error);
+            return refusedXlsx(error);
     }
 
-    ImportedFile file;
+    shots::ShotFile file;
     for (const SheetEntry &entry : sheets) {
         const QString where = QStringLiteral("sheet \"%1\"").arg(entry.name);
         const QString path = relations.targets.value(entry.relationId);
         if (path.isEmpty())
-            return refused(where + QStringLiteral(" has no part in the workbook"));
+            return refusedXlsx(where + QStringLiteral(" has no part in the workbook"));
         const std::optional<QByteArray> data = zip.part(path, &error);
         SheetCells cells;
         if (!data || !readSheetCells(*data, shared, &cells, &error))
-            return refused(where + QStringLiteral(": ") + error);
+            return refusedXlsx(where + QStringLiteral(": ") + error);
         if (!takeShotViewSheet(cells, where, entry.name, file, &error))
-            return refused(error);
+            return refusedXlsx(error);
     }
     if (file.strings.isEmpty())
-        return refused(QStringLiteral("none of its sheets is a ShotView session"));
+        return refusedXlsx(QStringLiteral("none of its sheets is a ShotView session"));
     return file;
 }
 

@@ -134,16 +134,4 @@ std::optional<double> numberOf(QStringView text, DecimalMark mark)
     return value;
 }
 
-ImportedFile refused(const QString &why)
-{
-    ImportedFile file;
-    file.error = why;
-    return file;
-}
-
-ImportedFile refusedAt(int line, const QString &why)
-{
-    return refused(QStringLiteral("line %1: %2").arg(line).arg(why));
-}
-
 } // namespace importers

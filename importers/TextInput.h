@@ -17,8 +17,6 @@
 //                               plain list and Quorvel's own CSV files, read
 //                               a line at a time, are not held to it)
 
-#include "importers/ImportedData.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -87,9 +85,5 @@ enum class DecimalMark {
 // A finite number, without grouping and in the C locale whatever the
 // system's ("2783.0", "-12", "1e3", and "488,3" with PointOrComma).
 std::optional<double> numberOf(QStringView text, DecimalMark mark = DecimalMark::Point);
-
-// A file refused at a line: "line N: why".
-ImportedFile refusedAt(int line, const QString &why);
-ImportedFile refused(const QString &why);
 
 } // namespace importers

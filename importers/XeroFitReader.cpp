@@ -4,8 +4,8 @@
 // message states the mean and the extreme spread. Everything the chronograph
 // does not need (device and developer fields, other messages) is skipped by
 // its size. A field holding its base type's "invalid" marker is a value the
-// device did not record: a shot without a speed is no shot; a speed outside
-// the range of velocities refuses the file.
+// device did not record: a shot without a speed is no shot; a speed is held
+// to the rules of every reader (importers/Readings.h).
 
 #include "importers/Reader.h"
 #include "importers/Readings.h"
@@ -103,7 +103,7 @@ std::optional<double> integerField(const char *data, int size, bool bigEndian, q
 }
 
 struct FitSession {
-    ImportedString string;
+    shots::ShotString string;
     std::optional<double> stated[4]; // min, max, avg, shot count as written
     bool hasSession = false;
 };
@@ -241,11 +241,12 @@ private:
             // reading the device did not make, as a speed of 0 is.
             const std::optional<double> speed = values[kShotSpeed];
             if (!speed) {
-                ++session->string.skipped;
+                addNoShot(session->string);
                 return true;
             }
             return addReading(session->string,
-                              velocityReading(*speed / kSpeedScale, SpeedUnit::Mps), refusal);
+                              velocityReading(*speed / kSpeedScale, shots::SpeedUnit::Mps),
+                              refusal);
         }
         if (global == kChronoShotSession) {
             session->hasSession = true;
@@ -258,18 +259,16 @@ private:
     const QByteArray &m_content;
 };
 
-ImportedFile refusedFit(const QString &reason)
+shots::ShotFile refusedFit(const QString &reason)
 {
-    ImportedFile file;
-    file.error = QStringLiteral("This FIT file cannot be read: %1.").arg(reason);
-    return file;
+    return refusedAs(QStringLiteral("FIT file"), reason);
 }
 
-void addStatedFigures(const FitSession &session, ImportedString *string)
+void addStatedFigures(const FitSession &session, shots::ShotString *string)
 {
     if (!session.hasSession)
         return;
-    StatedFigures stated;
+    shots::StatedFigures stated;
     const auto speed = [&](int field) -> std::optional<double> {
         if (!session.stated[field])
             return std::nullopt;
@@ -282,10 +281,10 @@ void addStatedFigures(const FitSession &session, ImportedString *string)
         string->stated = stated;
     checkStatedFigures(*string);
     const std::optional<double> count = session.stated[kSessionShotCount];
-    if (count && *count != double(string->velocities.size() + string->skipped))
+    if (count && *count != double(string->shots.size() + string->skipped))
         string->remarks << QStringLiteral("The session says %1 shots; the file holds %2.")
                                .arg(*count)
-                               .arg(string->velocities.size() + string->skipped);
+                               .arg(string->shots.size() + string->skipped);
 }
 
 int matchFit(const QByteArray &content)
@@ -296,21 +295,21 @@ int matchFit(const QByteArray &content)
     return headerSize == 12 || headerSize == 14 ? 95 : 60;
 }
 
-ImportedFile readFit(const QByteArray &content)
+shots::ShotFile readFit(const QByteArray &content)
 {
     FitParser parser(content);
-    ImportedFile file;
+    shots::ShotFile file;
     qint64 at = 0;
     // FIT files may be chained one after another; each is a session.
     while (at < content.size()) {
         FitSession session;
-        session.string.unit = SpeedUnit::Mps;
+        session.string.unit = shots::SpeedUnit::Mps;
         QString error;
         const qint64 next = parser.readFile(at, &session, &error);
         if (next < 0)
             return refusedFit(error);
         at = next;
-        if (session.string.velocities.isEmpty() && session.string.skipped == 0)
+        if (!hasReadings(session.string))
             continue;
         addStatedFigures(session, &session.string);
         file.strings.append(session.string);

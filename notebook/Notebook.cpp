@@ -1,8 +1,8 @@
 #include "notebook/Notebook.h"
 
-#include "analysis/InputFile.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
+#include "shots/ShotFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,14 +58,14 @@ Reading untouchable(const QString &path, const QString &why)
 // What the notebook's bytes hold.
 Reading readContent(const QString &path)
 {
-    const analysis::InputFile input = analysis::readInputFile(path, {}, kNotebookLimit);
+    const platform::FileContent input = platform::readRegularFile(path, kNotebookLimit);
     if (!input.error.isEmpty()) {
         struct stat info;
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
             return Reading(); // gone meanwhile
         return untouchable(path, input.error);
     }
-    const NotebookContent content = parseNotebook(input.content);
+    const NotebookContent content = parseNotebook(input.bytes);
     Reading reading;
     if (content.newerVersion) {
         reading.found = Reading::Untouchable;

@@ -49,6 +49,15 @@ struct Shot {
     bool sighter = false;
 };
 
+} // namespace shots
+
+// A list of shots grows by moving its memory, not by copying shot by shot.
+Q_DECLARE_TYPEINFO(shots::Shot, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(shots::TargetPosition, Q_PRIMITIVE_TYPE);
+
+namespace shots
+{
+
 // The figures a file states about a string, in the string's unit; each
 // empty where the file states none.
 struct StatedFigures {

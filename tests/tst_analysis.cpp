@@ -5,19 +5,22 @@
 #include "analysis/BowAnalysis.h"
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
-#include "analysis/DownloadCsv.h"
-#include "analysis/InputFile.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
 #include "analysis/VirtualMass.h"
 #include "analysisview/ImportedFigures.h"
+#include "importers/QuorvelCsv.h"
 #include "importers/Reader.h"
+#include "platform/SafeFile.h"
 #include "support/DownloadRig.h"
 
 #include <QtTest>
 #include <cmath>
 
 using namespace analysis;
+
+// What a file of Quorvel's own turned out to be.
+enum class CsvKind { Unknown, Shots, Bfm };
 
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(analysis::ArrowShot)
@@ -215,7 +218,7 @@ private slots:
         QTest::newRow("empty") << qint64(0) << -1;
         QTest::newRow("one byte") << qint64(1) << -1;
         QTest::newRow("chunks and a bit") << qint64(3 * 1024 * 1024 + 7) << 1000;
-        QTest::newRow("exactly the limit") << kInputFileLimit << -1;
+        QTest::newRow("exactly the limit") << importers::kMaxInputFileBytes << -1;
         QTest::newRow("stopped at once") << qint64(1000) << 0;
         QTest::newRow("stopped after a chunk") << qint64(3 * 1024 * 1024) << 2;
     }
@@ -232,13 +235,14 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == size);
         out.close();
         int asked = 0;
-        const InputFile file = readInputFile(
-            path, stopAfter < 0 ? std::function<bool()>() : [&] { return asked++ >= stopAfter; });
+        const platform::FileContent file = platform::readRegularFile(
+            path, importers::kMaxInputFileBytes,
+            stopAfter < 0 ? std::function<bool()>() : [&] { return asked++ >= stopAfter; });
         const bool stops = stopAfter >= 0 && stopAfter <= (size >> 20);
         QCOMPARE(file.interrupted, stops);
         QCOMPARE(file.error, stops ? QStringLiteral("reading was stopped") : QString());
         if (!stops)
-            QVERIFY(file.content == bytes);
+            QVERIFY(file.bytes == bytes);
     }
 
     // The parse asks to stop every few thousand lines.
@@ -247,12 +251,14 @@ private slots:
         const QByteArray content =
             "STRING 01\nSHOT,VELOCITY\n" + QByteArray("1,300.0\n").repeated(10000);
         int asked = 0;
-        const DownloadCsv file = parseDownloadCsv(content, [&] { return ++asked == 2; });
+        const shots::ShotFile file =
+            importers::parseQuorvelCsv(content, [&] { return ++asked == 2; });
         QVERIFY(file.interrupted);
-        QCOMPARE(file.kind, CsvKind::Unknown);
+        QVERIFY(!file.isValid() && file.strings.isEmpty());
         QCOMPARE(asked, 2);
-        QCOMPARE(parseDownloadCsv(content, [] { return false; }).strings.value(0).velocities.size(),
-                 10000);
+        QCOMPARE(
+            importers::parseQuorvelCsv(content, [] { return false; }).strings.value(0).shots.size(),
+            10000);
     }
 
     void bowDesign_data()
@@ -520,18 +526,24 @@ private slots:
     void parse()
     {
         QFETCH(QByteArray, content);
-        const DownloadCsv file = parseDownloadCsv(content);
-        QTEST(file.kind, "kind");
+        const shots::ShotFile file = importers::parseQuorvelCsv(content);
+        const CsvKind read = !file.isValid()     ? CsvKind::Unknown
+                             : file.isBowForce() ? CsvKind::Bfm
+                                                 : CsvKind::Shots;
+        QTEST(read, "kind");
         QTEST(file.error, "error");
         QStringList shape;
-        for (const ShotString &string : file.strings) {
+        for (const shots::ShotString &string : file.strings) {
             QStringList velocities;
-            for (double v : string.velocities)
-                velocities.append(QString::number(v));
+            for (const shots::Shot &shot : string.shots)
+                velocities.append(QString::number(shot.velocity));
+            // A 0 is a reading the unit marked as no shot, as in every file.
+            for (int i = 0; i < string.skipped; ++i)
+                velocities.append(QStringLiteral("0"));
             shape.append(QString::number(string.number) + QLatin1Char(':') +
                          velocities.join(QLatin1Char(',')));
         }
-        for (const BfmSample &row : file.curve.rows)
+        for (const BfmSample &row : file.curve.value_or(BfmCurve()).rows)
             shape.append(QString::number(row.distance) + QLatin1Char(':') +
                          QString::number(row.weight));
         QTEST(shape.join(QLatin1Char(' ')), "shape");
@@ -579,21 +591,25 @@ private slots:
         testsupport::DownloadRig rig(scenario);
 
         rig.retrieveShots(QStringLiteral("shots.csv"));
-        const DownloadCsv shots = readDownloadCsv(rig.work.filePath(QStringLiteral("shots.csv")));
-        QCOMPARE(shots.kind, CsvKind::Shots);
+        const shots::ShotFile shots =
+            importers::readShotFile(rig.work.filePath(QStringLiteral("shots.csv")));
+        QCOMPARE(shots.format, QStringLiteral("quorvel-csv"));
+        QVERIFY(!shots.isBowForce());
         QCOMPARE(shots.strings.size(), 3);
-        QCOMPARE(shots.strings[0].velocities, (QList<double>{301.2, 299.5}));
-        QVERIFY(shots.strings[1].velocities.isEmpty());
+        QCOMPARE(shots.strings[0].velocitiesFps(), (QList<double>{301.2, 299.5}));
+        QVERIFY(shots.strings[1].shots.isEmpty());
         QCOMPARE(shots.strings[2].number, 3);
-        const StringStatistics first = analysis::stringStatistics(shots.strings[0].velocities);
+        const StringStatistics first = analysis::stringStatistics(shots.strings[0].velocitiesFps());
         QVERIFY(near(first.mean, 300.35));
-        QVERIFY(!analysis::stringStatistics(shots.strings[2].velocities).sd);
+        QVERIFY(!analysis::stringStatistics(shots.strings[2].velocitiesFps()).sd);
 
         rig.downloadBfm(false, QStringLiteral("bfm.csv"));
-        const DownloadCsv bfm = readDownloadCsv(rig.work.filePath(QStringLiteral("bfm.csv")));
-        QCOMPARE(bfm.kind, CsvKind::Bfm);
-        QCOMPARE(bfm.curve.sampleCount(), 5);
-        const BowFigures bow = analysis::bowFigures(bfm.curve);
+        const shots::ShotFile read =
+            importers::readShotFile(rig.work.filePath(QStringLiteral("bfm.csv")));
+        QVERIFY(read.isBowForce());
+        const BfmCurve curve = *read.curve;
+        QCOMPARE(curve.sampleCount(), 5);
+        const BowFigures bow = analysis::bowFigures(curve);
         QCOMPARE(bow.peakLb, 30.0);
         QCOMPARE(bow.fullDrawIn, 20.4);
         QCOMPARE(bow.holdingLb, 25.0);

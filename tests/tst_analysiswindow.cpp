@@ -13,6 +13,7 @@
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartLegend.h"
 #include "archive/DownloadArchive.h"
+#include "importers/Reader.h"
 #include "importers/TextInput.h"
 #include "platform/Interruption.h"
 #include "support/ArchiveRecords.h"
@@ -310,12 +311,12 @@ private slots:
             return cell(window, CAnalysisWnd::BowView, 0,
                         columnNamed(window, CAnalysisWnd::BowView, QLatin1String(name)));
         };
-        const analysis::DownloadCsv file = analysis::readDownloadCsv(fixture("demo-bfm.csv"));
-        const analysis::BowFigures bow = analysis::bowFigures(file.curve);
+        const analysis::BfmCurve curve = *importers::readShotFile(fixture("demo-bfm.csv")).curve;
+        const analysis::BowFigures bow = analysis::bowFigures(curve);
         QCOMPARE(design("Storage factor"),
-                 QString::number(*analysis::storageFactor(file.curve, bow), 'f', 3));
+                 QString::number(*analysis::storageFactor(curve, bow), 'f', 3));
         QCOMPARE(design("Hysteresis (%)"),
-                 QString::number(analysis::hysteresis(file.curve, bow)->pct, 'f', 1));
+                 QString::number(analysis::hysteresis(curve, bow)->pct, 'f', 1));
         QCOMPARE(design("Let down to (in)"), QStringLiteral("27.5"));
         QCOMPARE(design("Virtual mass (gr)"), QString()); // no arrows yet
 
@@ -387,9 +388,9 @@ private slots:
         window.show();
         QVERIFY(window.OpenFile(fixture("demo-shots.csv")));
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
-        const analysis::DownloadCsv shots = analysis::readDownloadCsv(fixture("demo-shots.csv"));
+        const shots::ShotFile shots = importers::readShotFile(fixture("demo-shots.csv"));
         const auto mean = [&](int string) {
-            return *analysis::stringStatistics(shots.strings[string].velocities).mean;
+            return *analysis::stringStatistics(shots.strings[string].velocitiesFps()).mean;
         };
         window.AddFitArrowFromString(0, 300.0, 2); // the fastest string, the lightest arrow
         window.AddFitArrowFromString(0, 375.0, 0);
@@ -413,7 +414,7 @@ private slots:
                       columnNamed(window, CAnalysisWnd::BowView, "Virtual mass (gr)")),
                  QString::number(fit.fit->virtualMassGr, 'f', 1));
         const double stored =
-            analysis::bowFigures(analysis::readDownloadCsv(fixture("demo-bfm.csv")).curve)
+            analysis::bowFigures(*importers::readShotFile(fixture("demo-bfm.csv")).curve)
                 .storedEnergyFtLb;
         QCOMPARE(
             arrows->item(2, 4)->text(),

@@ -15,9 +15,21 @@
 #include <zip.h>
 
 using namespace importers;
+using shots::ShotFile;
+using shots::ShotString;
+using shots::SpeedUnit;
 
 namespace
 {
+
+// Every shot's velocity in the string's own unit, in file order.
+QList<double> velocitiesOf(const shots::ShotString &string)
+{
+    QList<double> velocities;
+    for (const shots::Shot &shot : string.shots)
+        velocities.append(shot.velocity);
+    return velocities;
+}
 
 QByteArray sample(const QString &name)
 {
@@ -203,7 +215,7 @@ QByteArray shotViewRows(const QStringList &speeds, const QString &unit = QString
 }
 
 // The figures as the samples' table gives them, to two decimals.
-void figuresMatch(const ImportedString &string, double mean, double sd)
+void figuresMatch(const ShotString &string, double mean, double sd)
 {
     const auto roundsTo = [](double value, double expected) {
         return std::fabs(value - expected) <= 0.005 + 1e-9;
@@ -266,14 +278,14 @@ private slots:
         QFETCH(double, mean);
         QFETCH(double, sd);
 
-        const ImportedFile read = importBytes(sample(file), file);
+        const ShotFile read = readShotBytes(sample(file), file);
         QVERIFY2(read.isValid(), qPrintable(read.error));
         QCOMPARE(read.format, format);
         QCOMPARE(read.strings.size(), strings);
-        const ImportedString &string = read.strings[index];
+        const ShotString &string = read.strings[index];
         QCOMPARE(string.label, label);
         QCOMPARE(string.unit, metric ? SpeedUnit::Mps : SpeedUnit::Fps);
-        QCOMPARE(string.velocities.size(), shots);
+        QCOMPARE(velocitiesOf(string).size(), shots);
         QCOMPARE(string.skipped, 0);
         figuresMatch(string, mean, sd);
     }
@@ -305,9 +317,9 @@ private slots:
         QFETCH(double, es);
         QFETCH(bool, population);
 
-        const ImportedFile read = importBytes(sample(file), file);
+        const ShotFile read = readShotBytes(sample(file), file);
         QVERIFY2(read.isValid(), qPrintable(read.error));
-        const std::optional<StatedFigures> stated = read.strings[index].stated;
+        const std::optional<shots::StatedFigures> stated = read.strings[index].stated;
         QVERIFY(stated);
         QVERIFY(stated->mean);
         QCOMPARE(*stated->mean, mean);
@@ -325,12 +337,12 @@ private slots:
     // shot counts as the sheets list them.
     void workbookSheetOrder()
     {
-        const ImportedFile read = importBytes(sample(QStringLiteral("Shotview_i.xlsx")), {});
+        const ShotFile read = readShotBytes(sample(QStringLiteral("Shotview_i.xlsx")), {});
         QVERIFY2(read.isValid(), qPrintable(read.error));
         QVERIFY(read.remarks.isEmpty());
         QList<int> counts;
-        for (const ImportedString &string : read.strings) {
-            counts << int(string.velocities.size());
+        for (const ShotString &string : read.strings) {
+            counts << int(velocitiesOf(string).size());
             QVERIFY(string.stated && string.stated->mean && string.stated->sd && string.stated->es);
             QVERIFY2(string.remarks.isEmpty(), qPrintable(string.remarks.join(QLatin1Char(' '))));
         }
@@ -394,11 +406,11 @@ private slots:
         QFETCH(QList<double>, velocities);
         QFETCH(int, skipped);
 
-        const ImportedFile read = importBytes(content, QStringLiteral("made"));
+        const ShotFile read = readShotBytes(content, QStringLiteral("made"));
         QVERIFY2(read.isValid(), qPrintable(read.error));
         QCOMPARE(read.format, format);
         QCOMPARE(read.strings.size(), 1);
-        QCOMPARE(read.strings[0].velocities, velocities);
+        QCOMPARE(velocitiesOf(read.strings[0]), velocities);
         QCOMPARE(read.strings[0].skipped, skipped);
     }
 
@@ -536,7 +548,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
 
-        const ImportedFile read = importBytes(content, QStringLiteral("damaged"));
+        const ShotFile read = readShotBytes(content, QStringLiteral("damaged"));
         QVERIFY(!read.isValid());
         QVERIFY(read.strings.isEmpty());
         QVERIFY2(read.error.contains(reason), qPrintable(read.error));

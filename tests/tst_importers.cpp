@@ -5,24 +5,35 @@
 #include "analysis/ShotStatistics.h"
 #include "importers/Reader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
-using importers::ImportedFile;
-using importers::ImportedString;
-using importers::SpeedUnit;
+using shots::ShotFile;
+using shots::ShotString;
+using shots::SpeedUnit;
 
 namespace
 {
+
+// Every shot's velocity in the string's own unit, in file order.
+QList<double> velocitiesOf(const shots::ShotString &string)
+{
+    QList<double> velocities;
+    for (const shots::Shot &shot : string.shots)
+        velocities.append(shot.velocity);
+    return velocities;
+}
 
 QString sample(const QString &name)
 {
     return QStringLiteral(QUORVEL_TEST_DATA_DIR "/samples/") + name;
 }
 
-ImportedFile importText(const QByteArray &bytes)
+ShotFile importText(const QByteArray &bytes)
 {
-    return importers::importBytes(bytes, QStringLiteral("fixture.csv"));
+    return importers::readShotBytes(bytes, QStringLiteral("fixture.csv"));
 }
 
 // A literal with its NUL bytes.
@@ -50,10 +61,10 @@ QByteArray utf16(const QString &text, bool bigEndian)
     return bytes;
 }
 
-QString remarksOf(const ImportedFile &file)
+QString remarksOf(const ShotFile &file)
 {
     QStringList all = file.remarks;
-    for (const ImportedString &string : file.strings)
+    for (const ShotString &string : file.strings)
         all += string.remarks;
     return all.join(QLatin1Char('|'));
 }
@@ -65,7 +76,7 @@ class TestImporters : public QObject
     Q_OBJECT
 
 private slots:
-    // Every figure the samples' notes give, read through importFile as a user
+    // Every figure the samples' notes give, read through readShotFile as a user
     // opens them.
     void readsSampleFiles_data()
     {
@@ -120,11 +131,11 @@ private slots:
         QFETCH(double, sd);
         QFETCH(int, skipped);
 
-        const ImportedFile read = importers::importFile(sample(file));
+        const ShotFile read = importers::readShotFile(sample(file));
         QCOMPARE(read.error, QString());
         QCOMPARE(read.format, format);
         QCOMPARE(read.strings.size(), strings);
-        const ImportedString &string = read.strings.at(index);
+        const ShotString &string = read.strings.at(index);
         QCOMPARE(string.label, label);
         QCOMPARE(string.number, index + 1);
         QCOMPARE(string.skipped, skipped);
@@ -171,9 +182,9 @@ private slots:
         QFETCH(double, es);
         QFETCH(bool, population);
 
-        const ImportedFile read = importers::importFile(sample(file));
+        const ShotFile read = importers::readShotFile(sample(file));
         QCOMPARE(read.error, QString());
-        const ImportedString &string = read.strings.at(index);
+        const ShotString &string = read.strings.at(index);
         QCOMPARE(string.unit, metric ? SpeedUnit::Mps : SpeedUnit::Fps);
         QVERIFY(string.stated);
         QCOMPARE(string.stated->mean, std::optional<double>(mean));
@@ -184,21 +195,20 @@ private slots:
 
     void shotViewSummaryAndDate()
     {
-        const ImportedFile ios = importers::importFile(sample(QStringLiteral("Shotview_i.csv")));
+        const ShotFile ios = importers::readShotFile(sample(QStringLiteral("Shotview_i.csv")));
         QCOMPARE(ios.strings[0].recorded, QDateTime(QDate(2024, 4, 6), QTime(13, 36)));
-        const ImportedFile android =
-            importers::importFile(sample(QStringLiteral("Shotview_a.csv")));
+        const ShotFile android = importers::readShotFile(sample(QStringLiteral("Shotview_a.csv")));
         QCOMPARE(android.strings[0].recorded, QDateTime(QDate(2024, 7, 2), QTime(17, 8)));
         QCOMPARE(android.strings[0].projectileGrains, std::optional<double>(158.0));
         // Metric files keep their own numbers: no round trip through fps.
-        QCOMPARE(android.strings[0].velocities.first(), 488.3);
+        QCOMPARE(velocitiesOf(android.strings[0]).first(), 488.3);
         QCOMPARE(android.strings[0].velocitiesFps().first(), 488.3 / 0.3048);
     }
 
     void shotMarkerSaysWhatItLeftOut()
     {
-        const ImportedFile read =
-            importers::importFile(sample(QStringLiteral("SM_shotslog_Jan_26.csv")));
+        const ShotFile read =
+            importers::readShotFile(sample(QStringLiteral("SM_shotslog_Jan_26.csv")));
         QVERIFY(read.strings[0].remarks.contains(QStringLiteral("2 sighter(s) left out")));
         QVERIFY(read.strings[1].remarks.contains(QStringLiteral("2 sighter(s) left out")));
     }
@@ -321,13 +331,13 @@ private slots:
         QFETCH(bool, metric);
         QFETCH(QString, remark);
 
-        const ImportedFile read = importText(bytes);
+        const ShotFile read = importText(bytes);
         QCOMPARE(read.error, QString());
         QCOMPARE(read.format, format);
         QVERIFY(!read.strings.isEmpty());
-        const ImportedString &string = read.strings.last();
+        const ShotString &string = read.strings.last();
         QCOMPARE(string.label, label);
-        QCOMPARE(string.velocities, velocities);
+        QCOMPARE(velocitiesOf(string), velocities);
         QCOMPARE(string.skipped, skipped);
         QCOMPARE(string.unit, metric ? SpeedUnit::Mps : SpeedUnit::Fps);
         if (!remark.isEmpty())
@@ -336,8 +346,8 @@ private slots:
 
     void ownBowForceFileSavedAgain()
     {
-        const ImportedFile read = importText("Distance;Weight;Notes\r\n10;0,00;Baseline\r\n"
-                                             "11;\"5,25\";Pull Weight\r\n");
+        const ShotFile read = importText("Distance;Weight;Notes\r\n10;0,00;Baseline\r\n"
+                                         "11;\"5,25\";Pull Weight\r\n");
         QCOMPARE(read.error, QString());
         QVERIFY(read.curve);
         QCOMPARE(read.curve->rows.size(), 2);
@@ -401,7 +411,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const ImportedFile read = importText(bytes);
+        const ShotFile read = importText(bytes);
         QVERIFY(!read.isValid());
         QVERIFY2(read.error.contains(message), qPrintable(read.error));
         QVERIFY2(read.error.startsWith(QLatin1String("fixture.csv ")), qPrintable(read.error));
@@ -466,7 +476,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const ImportedFile read = importText(bytes);
+        const ShotFile read = importText(bytes);
         QVERIFY(read.strings.isEmpty());
         QVERIFY2(read.error.contains(message), qPrintable(read.error));
     }
@@ -496,7 +506,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const ImportedFile read = importText(bytes);
+        const ShotFile read = importText(bytes);
         QVERIFY(read.strings.isEmpty());
         QVERIFY2(read.error.contains(message), qPrintable(read.error.left(300)));
     }
@@ -505,20 +515,47 @@ private slots:
     // the charts and "string" in the JSON show them.
     void stringsWithoutNumbersAreNumberedByPlace()
     {
-        const ImportedFile workbook =
-            importers::importFile(sample(QStringLiteral("Shotview_a.xls")));
+        const ShotFile workbook = importers::readShotFile(sample(QStringLiteral("Shotview_a.xls")));
         QVERIFY2(workbook.isValid(), qPrintable(workbook.error));
         for (qsizetype i = 0; i < workbook.strings.size(); ++i)
             QCOMPARE(workbook.strings[i].number, int(i) + 1);
-        const ImportedFile fit =
-            importers::importFile(sample(QStringLiteral("06-18-2024_15-47-11.fit")));
+        const ShotFile fit =
+            importers::readShotFile(sample(QStringLiteral("06-18-2024_15-47-11.fit")));
         QVERIFY2(fit.isValid(), qPrintable(fit.error));
         QCOMPARE(fit.strings.value(0).number, 1);
     }
 
+    // The file's key in the user's notebook is the SHA-256 of its bytes,
+    // whether they come from a file or from elsewhere, read or refused; a
+    // file on disk keeps its path.
+    void keysFilesByTheirContent()
+    {
+        const auto sha256 = [](const QByteArray &bytes) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        };
+        const QByteArray list = "300\n310.5\n";
+        const QByteArray noFormat = "\x01\x02 nothing";
+        QCOMPARE(importers::readShotBytes(list, QStringLiteral("l")).contentKey, sha256(list));
+        const ShotFile refused = importers::readShotBytes(noFormat, QStringLiteral("n"));
+        QVERIFY(!refused.isValid());
+        QCOMPARE(refused.contentKey, sha256(noFormat));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.txt"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(list) == list.size());
+        out.close();
+        const ShotFile read = importers::readShotFile(path);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.path, path);
+        QCOMPARE(read.contentKey, sha256(list));
+        QCOMPARE(read.strings.value(0).shots.size(), 2);
+    }
+
     void refusesWhatIsNoFile()
     {
-        const ImportedFile read = importers::importFile(QStringLiteral(QUORVEL_TEST_DATA_DIR));
+        const ShotFile read = importers::readShotFile(QStringLiteral(QUORVEL_TEST_DATA_DIR));
         QVERIFY(!read.isValid());
         QVERIFY2(read.error.contains(QLatin1String("it is a folder, not a file")),
                  qPrintable(read.error));

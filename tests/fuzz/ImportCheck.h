@@ -30,17 +30,18 @@ inline bool isVelocity(double fps)
 // velocities (in fps, whatever the file's unit), no skipped count below 0, a
 // stated mean that is a velocity, a stated SD and spread from 0 to the
 // range's top, a projectile that is a weight.
-inline void checkString(const importers::ImportedString &string)
+inline void checkString(const shots::ShotString &string)
 {
     FUZZ_CHECK(string.skipped >= 0, "skipped " + std::to_string(string.skipped));
-    for (const double speed : string.velocities)
-        FUZZ_CHECK(std::isfinite(speed) && speed > 0, "speed " + std::to_string(speed));
+    for (const shots::Shot &shot : string.shots)
+        FUZZ_CHECK(std::isfinite(shot.velocity) && shot.velocity > 0,
+                   "speed " + std::to_string(shot.velocity));
     for (const double fps : string.velocitiesFps())
         FUZZ_CHECK(isVelocity(fps), "fps " + std::to_string(fps));
     if (string.stated) {
-        const auto fps = [&](double value) { return importers::toFps(value, string.unit); };
+        const auto fps = [&](double value) { return shots::toFps(value, string.unit); };
         const double most = analysis::valueRange(analysis::Quantity::Velocity).most;
-        const importers::StatedFigures &stated = *string.stated;
+        const shots::StatedFigures &stated = *string.stated;
         FUZZ_CHECK(!stated.mean || isVelocity(fps(*stated.mean)), "stated mean");
         for (const auto &spread : {stated.sd, stated.es})
             FUZZ_CHECK(!spread || (fps(*spread) >= 0.0 && fps(*spread) <= most),
@@ -52,20 +53,20 @@ inline void checkString(const importers::ImportedString &string)
                    "projectile " + std::to_string(*string.projectileGrains));
 }
 
-inline importers::ImportedFile checkReader(const importers::Reader &reader, const uint8_t *data,
-                                           size_t size)
+inline shots::ShotFile checkReader(const importers::Reader &reader, const uint8_t *data,
+                                   size_t size)
 {
     const QByteArray content =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const int score = reader.match(content);
     FUZZ_CHECK(score >= 0 && score <= 100, "score " + std::to_string(score));
-    const importers::ImportedFile file = reader.read(content);
+    const shots::ShotFile file = reader.read(content);
     if (!file.isValid()) {
         FUZZ_CHECK(file.strings.isEmpty(), "refused with strings: " + file.error.toStdString());
         return file;
     }
     FUZZ_CHECK(!file.strings.isEmpty(), "read without strings and without a reason");
-    for (const importers::ImportedString &string : file.strings) {
+    for (const shots::ShotString &string : file.strings) {
         if (string.stated) {
             checkStated(string.stated->mean, "stated mean");
             checkStated(string.stated->sd, "stated sd");

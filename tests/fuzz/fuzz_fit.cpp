@@ -15,13 +15,12 @@ extern const Reader kXeroFitReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const importers::ImportedFile file =
-        fuzzcheck::checkReader(importers::kXeroFitReader, data, size);
+    const shots::ShotFile file = fuzzcheck::checkReader(importers::kXeroFitReader, data, size);
     if (!file.isValid() || size < 12)
         return 0;
     const size_t length = size_t(data[0]) + qFromLittleEndian<quint32>(data + 4) + 2;
     if (length == size) {
-        const importers::ImportedFile cut = importers::kXeroFitReader.read(
+        const shots::ShotFile cut = importers::kXeroFitReader.read(
             QByteArray(reinterpret_cast<const char *>(data), qsizetype(size - 1)));
         FUZZ_CHECK(!cut.isValid(), "a FIT file read with its last byte cut off");
     }

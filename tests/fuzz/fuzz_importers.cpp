@@ -1,6 +1,6 @@
 // Fuzz target: the readers of other chronographs' files.
 //
-// Input: byte 0 chooses the reader. 0: the file goes through importBytes, as
+// Input: byte 0 chooses the reader. 0: the file goes through readShotBytes, as
 // the window and the command line read it (every reader's match, then the
 // best one's read); n: straight to the read of reader n - 1 (modulo their
 // count), so that each reader sees every kind of bytes, not only what its
@@ -10,7 +10,7 @@
 // or refused with a reason, never both; what is read holds only velocities
 // within their range, counts that are not negative and stated figures within
 // theirs (ImportCheck.h), a bow force curve's rows within the ranges of
-// distance and force; a refusal by importBytes names the file.
+// distance and force; a refusal by readShotBytes names the file.
 
 #include "FuzzCheck.h"
 #include "ImportCheck.h"
@@ -26,7 +26,7 @@ using fuzzcheck::InputReader;
 namespace
 {
 
-void checkRead(const importers::ImportedFile &file)
+void checkRead(const shots::ShotFile &file)
 {
     if (!file.isValid()) {
         FUZZ_CHECK(file.strings.isEmpty() && !file.curve,
@@ -34,7 +34,7 @@ void checkRead(const importers::ImportedFile &file)
         return;
     }
     FUZZ_CHECK(!file.strings.isEmpty() || file.curve, "read, yet holds nothing");
-    for (const importers::ImportedString &string : file.strings) {
+    for (const shots::ShotString &string : file.strings) {
         FUZZ_CHECK(string.number >= 0, "string number " + std::to_string(string.number));
         fuzzcheck::checkString(string);
     }
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int score = reader->match(bytes);
             FUZZ_CHECK(score >= 0 && score <= 100, reader->name + (" " + std::to_string(score)));
         }
-        const importers::ImportedFile file = importers::importBytes(bytes, QStringLiteral("f.csv"));
+        const shots::ShotFile file = importers::readShotBytes(bytes, QStringLiteral("f.csv"));
         checkRead(file);
         if (!file.isValid())
             FUZZ_CHECK(file.error.startsWith(QLatin1String("f.csv ")), file.error.toStdString());
