@@ -20,8 +20,7 @@ StatedFigures StatedFigures::inFps(SpeedUnit unit) const
 
 Shot &ShotString::addShot(double velocity)
 {
-    shots.append(Shot());
-    shots.last().velocity = velocity;
+    shots.append(Shot(velocity));
     return shots.last();
 }
 

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,19 +36,58 @@ struct TargetPosition {
     bool operator==(const TargetPosition &) const = default;
 };
 
-// One shot's measurements. A file of a million shots holds a million of
-// these, so what is rare (why a shot is left out, the device's own tags) is
-// kept by its string, by the shot's place.
-struct Shot {
-    // In the string's unit.
-    double velocity = 0.0;
-    // When it was fired; invalid where the file does not say.
+// What a file says of a shot beyond its velocity.
+struct ShotDetails : QSharedData {
     QDateTime time;
-    // The air temperature the device recorded with the shot, in °C.
     std::optional<double> temperatureC;
     std::optional<TargetPosition> position;
-    // A sighter the file keeps beside the shots of record.
     bool sighter = false;
+};
+
+// One shot's measurements. A file of a million shots holds a million of
+// these, and most files give a velocity and nothing else: such a shot is a
+// number and an empty pointer (16 bytes), and what else a file says of a
+// shot is kept behind that pointer. What is rarer still (why a shot is left
+// out, the device's own tags) is kept by its string, by the shot's place.
+class Shot
+{
+public:
+    Shot() = default;
+    explicit Shot(double velocity) : velocity(velocity) {}
+
+    // In the string's unit.
+    double velocity = 0.0;
+
+    // When it was fired; invalid where the file does not say.
+    QDateTime time() const { return m_details ? m_details->time : QDateTime(); }
+    void setTime(const QDateTime &time) { details().time = time; }
+    // The air temperature the device recorded with the shot, in °C.
+    std::optional<double> temperatureC() const
+    {
+        return m_details ? m_details->temperatureC : std::nullopt;
+    }
+    void setTemperatureC(double celsius) { details().temperatureC = celsius; }
+    std::optional<TargetPosition> position() const
+    {
+        return m_details ? m_details->position : std::nullopt;
+    }
+    void setPosition(TargetPosition position) { details().position = position; }
+    // A sighter the file keeps beside the shots of record.
+    bool isSighter() const { return m_details && m_details->sighter; }
+    void setSighter(bool sighter) { details().sighter = sighter; }
+
+private:
+    // This shot's own details, made on the first set.
+    ShotDetails &details()
+    {
+        if (!m_details)
+            m_details.reset(new ShotDetails);
+        return *m_details;
+    }
+
+    // Null while the file says nothing of the shot but its velocity; shared
+    // by copies of the shot until one of them changes.
+    QSharedDataPointer<ShotDetails> m_details;
 };
 
 } // namespace shots
