@@ -41,28 +41,7 @@ bool editable(int column)
 
 } // namespace
 
-CBowTableModel::CBowTableModel(CBowForcePage *page) : QAbstractTableModel(page), m_page(page) {}
-
-void CBowTableModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void CBowTableModel::RemoveRow(int row, const std::function<void()> &remove)
-{
-    beginRemoveRows(QModelIndex(), row, row);
-    remove();
-    endRemoveRows();
-}
-
-void CBowTableModel::Changed()
-{
-    // Every cell (CFigureView leaves the one being typed in alone).
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, Columns - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
-}
+CBowTableModel::CBowTableModel(CBowForcePage *page) : CFigureModel(page), m_page(page) {}
 
 int CBowTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -227,8 +206,7 @@ QVariant CBowTableModel::data(const QModelIndex &index, int role) const
                    arrowFigures(entry).efficiency.impossible;
         return QVariant();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::Alignment((column == File ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
+        return Alignment(column == File);
     case Qt::CheckStateRole:
         return column == Chart ? QVariant(entry.charted ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DecorationRole:

@@ -1,0 +1,42 @@
+#include "analysisview/FigureModel.h"
+
+void CFigureModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void CFigureModel::RemoveRow(int row, const std::function<void()> &remove)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    remove();
+    endRemoveRows();
+}
+
+void CFigureModel::Changed()
+{
+    const int rows = rowCount();
+    const int columns = columnCount();
+    if (rows > 0 && columns > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    if (columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+}
+
+void CFigureModel::Refill(int rows, const std::function<void()> &change)
+{
+    if (rows == rowCount()) {
+        change();
+        Changed();
+        return;
+    }
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+QVariant CFigureModel::Alignment(bool left)
+{
+    return QVariant::fromValue(
+        Qt::Alignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
+}
