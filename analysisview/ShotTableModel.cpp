@@ -284,9 +284,7 @@ bool CShotTableModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     }
     if (column == Grains)
-        m_page->SetGrains(
-            row, typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_page->Units())
-                             : 0.0);
+        m_page->SetGrains(row, typed.UnitValue(Quantity::Mass, m_page->Units()).value_or(0.0));
     else
         m_page->SetLadderValue(row, typed.value);
     return true;
