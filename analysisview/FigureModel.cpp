@@ -25,14 +25,21 @@ void CFigureModel::Changed()
 
 void CFigureModel::Refill(int rows, const std::function<void()> &change)
 {
-    if (rows == rowCount()) {
+    // Rows come or go at the end, as in a sheet whose row count is set: the
+    // current cell, the selection and an open editor stay where they are.
+    const int before = rowCount();
+    if (rows > before) {
+        beginInsertRows(QModelIndex(), before, rows - 1);
         change();
-        Changed();
-        return;
+        endInsertRows();
+    } else if (rows < before) {
+        beginRemoveRows(QModelIndex(), rows, before - 1);
+        change();
+        endRemoveRows();
+    } else {
+        change();
     }
-    beginResetModel();
-    change();
-    endResetModel();
+    Changed();
 }
 
 QVariant CFigureModel::Alignment(bool left)

@@ -2,9 +2,8 @@
 
 // The model of one of the analysis window's tables, shown in a CFigureView:
 // its cells are read from the figures when the view asks, so a change is
-// told, never copied into cells. A table whose rows stay tells of every
-// cell changed (the view leaves the cell being typed in alone); one whose
-// rows come or go starts over.
+// told, never copied into cells: every cell changed (the view leaves the
+// cell being typed in alone), rows added or taken.
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -22,8 +21,8 @@ public:
     void RemoveRow(int row, const std::function<void()> &remove);
     // After any figure, the units or a header changed.
     void Changed();
-    // The figures changed by `change`, to `rows` rows: the rows there are
-    // told of if they stay as many, else the table starts over.
+    // The figures changed by `change`, to `rows` rows: rows added or taken
+    // at the end, and every cell told of.
     void Refill(int rows, const std::function<void()> &change);
 
 protected:

@@ -405,9 +405,11 @@ private slots:
         QCOMPARE(window.BowForcePage()->Entries().at(0).fitArrows.at(0).fps,
                  std::optional(mean(2)));
 
-        // A third arrow typed into the panel.
+        // A third arrow typed into the panel; the arrow chosen stays chosen.
+        testsupport::setCurrentCell(arrows, 1, 0);
         window.findChild<QPushButton *>(QStringLiteral("addArrow"))->click();
         QCOMPARE(testsupport::rowCount(arrows), 3);
+        QCOMPARE(arrows->currentIndex().row(), 1);
         testsupport::typeIntoCell(arrows, 2, 0, QStringLiteral("418"));
         testsupport::typeIntoCell(arrows, 2, 1, QStringLiteral("287.6"));
 
