@@ -1,38 +1,19 @@
 #include "analysisview/ArrowFitPanel.h"
 
-#include "analysis/BowAnalysis.h"
-#include "analysis/BowEfficiency.h"
-#include "analysis/ShotStatistics.h"
-#include "analysisview/FigureTable.h"
+#include "analysisview/FigureView.h"
+#include "analysisview/FitArrowTableModel.h"
 #include "analysisview/NumberCellDelegate.h"
 #include "analysisview/TableCells.h"
 
-#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 using analysis::Quantity;
-
-namespace
-{
-
-enum FitColumn { FitGrains, FitSpeed, FitSource, FitEnergy, FitEfficiency, FitColumns };
-
-QTableWidgetItem *cellOf(const QString &text, bool editable)
-{
-    QTableWidgetItem *item = analysisview::figureCell(text);
-    if (editable)
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-
-} // namespace
 
 CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
 {
@@ -44,15 +25,14 @@ CArrowFitPanel::CArrowFitPanel(QWidget *parent) : QWidget(parent)
     title->setWordWrap(true); // the panel fits a small screen
     layout->addWidget(title);
 
-    m_ctlArrows = new CFigureTable(0, FitColumns, this);
+    m_model = new CFitArrowTableModel(this);
+    m_ctlArrows = new CFigureView(this);
     m_ctlArrows->setObjectName(QStringLiteral("fitArrows"));
+    m_ctlArrows->setModel(m_model);
     m_ctlArrows->verticalHeader()->setVisible(false);
-    m_ctlArrows->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_ctlArrows->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_ctlArrows->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_ctlArrows->setItemDelegateForColumn(FitGrains, NumberCells(Quantity::Mass));
-    m_ctlArrows->setItemDelegateForColumn(FitSpeed, NumberCells(Quantity::Velocity));
-    connect(m_ctlArrows, &QTableWidget::itemChanged, this, &CArrowFitPanel::OnItemChanged);
+    m_ctlArrows->setItemDelegateForColumn(CFitArrowTableModel::Grains, NumberCells(Quantity::Mass));
+    m_ctlArrows->setItemDelegateForColumn(CFitArrowTableModel::Speed,
+                                          NumberCells(Quantity::Velocity));
     layout->addWidget(m_ctlArrows);
 
     auto *add = new QHBoxLayout;
@@ -104,7 +84,7 @@ CNumberCellDelegate *CArrowFitPanel::NumberCells(Quantity quantity)
     return cells;
 }
 
-QTableWidget *CArrowFitPanel::Table() const
+QTableView *CArrowFitPanel::Table() const
 {
     return m_ctlArrows;
 }
@@ -126,61 +106,20 @@ analysis::VirtualMassResult CArrowFitPanel::Fit(const QList<Arrow> &arrows)
 
 QString CArrowFitPanel::Shown(Quantity quantity, std::optional<double> value, int decimals) const
 {
-    return value ? QString::number(analysis::convert(quantity, *value, m_units), 'f', decimals)
-                 : QString();
+    return analysisview::shownText(quantity, value, decimals, m_units);
 }
 
 void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyFtLb,
                                 analysis::UnitSystem units)
 {
-    m_arrows = arrows;
-    m_storedEnergyFtLb = storedEnergyFtLb;
-    m_units = units;
-    const int decimals = units == analysis::UnitSystem::Metric ? 2 : 1;
-    m_bFilling = true;
-    m_ctlArrows->BeginFill();
-    m_ctlArrows->setHorizontalHeaderLabels(
-        {QStringLiteral("Arrow (%1)").arg(analysis::unitName(Quantity::Mass, units)),
-         QStringLiteral("Speed (%1)").arg(analysis::unitName(Quantity::Velocity, units)),
-         QStringLiteral("Speed from"),
-         QStringLiteral("KE (%1)").arg(analysis::unitName(Quantity::Energy, units)),
-         QStringLiteral("Efficiency (%)")});
-    m_ctlArrows->setRowCount(int(arrows.size()));
-    for (int row = 0; row < arrows.size(); ++row) {
-        const Arrow &arrow = arrows[row];
-        std::optional<double> energy;
-        analysis::DynamicEfficiency efficiency;
-        if (arrow.grains > 0.0 && arrow.fps) {
-            energy = analysis::kineticEnergyFtLb(arrow.grains, *arrow.fps);
-            efficiency = analysis::dynamicEfficiency(*energy, storedEnergyFtLb);
-        }
-        m_ctlArrows->PutItem(
-            row, FitGrains,
-            cellOf(arrow.grains > 0.0 ? Shown(Quantity::Mass, arrow.grains, decimals) : QString(),
-                   true));
-        m_ctlArrows->PutItem(row, FitSpeed,
-                             cellOf(Shown(Quantity::Velocity, arrow.fps, decimals), true));
-        auto *source =
-            cellOf(arrow.source.isEmpty() ? QStringLiteral("typed") : arrow.source, false);
-        source->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_ctlArrows->PutItem(row, FitSource, source);
-        m_ctlArrows->PutItem(row, FitEnergy, cellOf(Shown(Quantity::Energy, energy, 2), false));
-        // An arrow cannot carry more than the bow stored: said, not shown.
-        auto *efficiencyCell = cellOf(efficiency.isImpossible() ? QStringLiteral("not possible")
-                                      : efficiency.pct ? QString::number(*efficiency.pct, 'f', 1)
-                                                       : QString(),
-                                      false);
-        if (efficiency.isImpossible()) {
-            efficiencyCell->setToolTip(QStringLiteral("Dynamic efficiency ") +
-                                       efficiency.impossible);
-            efficiencyCell->setForeground(QColor(0xc0, 0x00, 0x00));
-        }
-        m_ctlArrows->PutItem(row, FitEfficiency, efficiencyCell);
-    }
-    m_ctlArrows->EndFill();
-    m_ctlPredict->setText(Shown(Quantity::Mass, m_predictGrains, decimals));
+    m_model->Refill(int(arrows.size()), [&] {
+        m_arrows = arrows;
+        m_storedEnergyFtLb = storedEnergyFtLb;
+        m_units = units;
+    });
+    m_ctlPredict->setText(
+        Shown(Quantity::Mass, m_predictGrains, units == analysis::UnitSystem::Metric ? 2 : 1));
     m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));
-    m_bFilling = false;
     ShowResult();
 }
 
@@ -245,7 +184,7 @@ void CArrowFitPanel::AddArrow(const Arrow &arrow)
 
 void CArrowFitPanel::RemoveSelected()
 {
-    const int row = m_ctlArrows->currentRow();
+    const int row = m_ctlArrows->currentIndex().isValid() ? m_ctlArrows->currentIndex().row() : -1;
     if (row < 0 || row >= m_arrows.size())
         return;
     QList<Arrow> arrows = m_arrows;
@@ -253,35 +192,25 @@ void CArrowFitPanel::RemoveSelected()
     emit arrowsChanged(arrows);
 }
 
-void CArrowFitPanel::OnItemChanged(QTableWidgetItem *item)
+void CArrowFitPanel::SetArrowValue(int row, Quantity quantity, std::optional<double> value)
 {
-    if (m_bFilling || item->row() >= m_arrows.size() ||
-        (item->column() != FitGrains && item->column() != FitSpeed))
+    if (row < 0 || row >= m_arrows.size())
         return;
-    const Quantity quantity = item->column() == FitGrains ? Quantity::Mass : Quantity::Velocity;
-    const CNumberCellDelegate::Typed typed =
-        CNumberCellDelegate::Parse(item->text(), quantity, m_units);
-    if (!typed.isTaken()) {
-        emit refused(typed.problem);
-        // Shown again once the edit is done: the cell keeps its value.
-        QMetaObject::invokeMethod(
-            this, [this] { ShowArrows(m_arrows, m_storedEnergyFtLb, m_units); },
-            Qt::QueuedConnection);
-        return;
-    }
     // Kept at once, for the bow shown now: the next edit, made before the
     // window has drawn this one, builds on it.
-    Arrow &arrow = m_arrows[item->row()];
-    const std::optional<double> value =
-        typed.value ? std::optional(analysis::toUnitUnits(quantity, *typed.value, m_units))
-                    : std::nullopt;
+    Arrow &arrow = m_arrows[row];
     if (quantity == Quantity::Mass) {
         arrow.grains = value.value_or(0.0);
     } else {
         arrow.fps = value;
         arrow.source.clear();
     }
-    emit arrowEdited(item->row(), arrow);
+    emit arrowEdited(row, arrow);
+}
+
+void CArrowFitPanel::TellNotTaken(const QString &problem)
+{
+    emit refused(problem);
 }
 
 void CArrowFitPanel::OnPredictTyped()
@@ -293,7 +222,5 @@ void CArrowFitPanel::OnPredictTyped()
         SetPredictGrains(m_predictGrains); // the weight asked before shows again
         return;
     }
-    SetPredictGrains(
-        typed.value ? std::optional(analysis::toUnitUnits(Quantity::Mass, *typed.value, m_units))
-                    : std::nullopt);
+    SetPredictGrains(typed.UnitValue(Quantity::Mass, m_units));
 }

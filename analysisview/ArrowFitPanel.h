@@ -15,13 +15,13 @@
 #include <QWidget>
 #include <optional>
 
-class CFigureTable;
+class CFigureView;
+class CFitArrowTableModel;
 class CNumberCellDelegate;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 class CArrowFitPanel : public QWidget
 {
@@ -48,8 +48,17 @@ public:
     void SetPredictGrains(std::optional<double> grains);
     std::optional<double> PredictGrains() const { return m_predictGrains; }
     QString ResultText() const;
-    QTableWidget *Table() const;
+    QTableView *Table() const;
     QLineEdit *PredictEdit() const { return m_ctlPredict; }
+
+    // What the table shows.
+    const QList<Arrow> &Arrows() const { return m_arrows; }
+    double StoredEnergyFtLb() const { return m_storedEnergyFtLb; }
+    analysis::UnitSystem Units() const { return m_units; }
+    // A weight or speed typed for the arrow of that row, in the quantity's
+    // own units (none: cleared), kept at once and told.
+    void SetArrowValue(int row, analysis::Quantity quantity, std::optional<double> value);
+    void TellNotTaken(const QString &problem);
 
     // The arrows with both a weight and a speed, and their fit.
     static QList<analysis::ArrowShot> Shots(const QList<Arrow> &arrows);
@@ -67,7 +76,6 @@ signals:
     void refused(const QString &problem);
 
 private:
-    void OnItemChanged(QTableWidgetItem *item);
     void OnPredictTyped();
     CNumberCellDelegate *NumberCells(analysis::Quantity quantity);
     void AddArrow(const Arrow &arrow);
@@ -80,10 +88,10 @@ private:
     double m_storedEnergyFtLb = 0.0;
     analysis::UnitSystem m_units = analysis::UnitSystem::Unit;
     std::optional<double> m_predictGrains;
-    CFigureTable *m_ctlArrows = nullptr;
+    CFitArrowTableModel *m_model = nullptr;
+    CFigureView *m_ctlArrows = nullptr;
     QComboBox *m_ctlMeans = nullptr;
     QLineEdit *m_ctlPredict = nullptr;
     QLabel *m_ctlPredictUnit = nullptr;
     QLabel *m_ctlResult = nullptr;
-    bool m_bFilling = false;
 };

@@ -1,13 +1,12 @@
 #include "analysisview/BowTableModel.h"
 
 #include "analysis/BowDesign.h"
-#include "analysis/BowEfficiency.h"
+#include "analysisview/ArrowCells.h"
 #include "analysisview/BowForcePage.h"
 #include "analysisview/ChartParts.h"
 #include "analysisview/NumberCellDelegate.h"
 #include "analysisview/TableCells.h"
 
-#include <QColor>
 #include <QDir>
 
 using analysis::Quantity;
@@ -16,22 +15,9 @@ using analysis::UnitSystem;
 namespace
 {
 
-// The arrow's energy and the bow's efficiency with it, where both the
-// weight and the speed are given.
-struct ArrowFigures {
-    std::optional<double> energy;
-    analysis::DynamicEfficiency efficiency;
-};
-
-ArrowFigures arrowFigures(const BowCurveEntry &entry)
+analysisview::ArrowFigures arrowFigures(const BowCurveEntry &entry)
 {
-    ArrowFigures arrow;
-    if (entry.grains > 0.0 && entry.fps) {
-        arrow.energy = analysis::kineticEnergyFtLb(entry.grains, *entry.fps);
-        arrow.efficiency =
-            analysis::dynamicEfficiency(*arrow.energy, entry.figures.storedEnergyFtLb);
-    }
-    return arrow;
+    return analysisview::arrowFigures(entry.grains, entry.fps, entry.figures.storedEnergyFtLb);
 }
 
 bool editable(int column)
@@ -41,28 +27,7 @@ bool editable(int column)
 
 } // namespace
 
-CBowTableModel::CBowTableModel(CBowForcePage *page) : QAbstractTableModel(page), m_page(page) {}
-
-void CBowTableModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void CBowTableModel::RemoveRow(int row, const std::function<void()> &remove)
-{
-    beginRemoveRows(QModelIndex(), row, row);
-    remove();
-    endRemoveRows();
-}
-
-void CBowTableModel::Changed()
-{
-    // Every cell (CFigureView leaves the one being typed in alone).
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, Columns - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
-}
+CBowTableModel::CBowTableModel(CBowForcePage *page) : CFigureModel(page), m_page(page) {}
 
 int CBowTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -171,16 +136,13 @@ QString CBowTableModel::Text(const BowCurveEntry &entry, int column) const
     case StoredPerPeak:
         return show(Quantity::EnergyPerForce, b.sePerLb, 3);
     case Grains:
-        return entry.grains > 0.0 ? show(Quantity::Mass, entry.grains, metric ? 2 : 1) : QString();
+        return analysisview::arrowWeightText(entry.grains, units);
     case Speed:
-        return show(Quantity::Velocity, entry.fps, metric ? 2 : 1);
+        return analysisview::arrowSpeedText(entry.fps, units);
     case ArrowEnergy:
-        return show(Quantity::Energy, arrowFigures(entry).energy, 2);
-    case Efficiency: {
-        const analysis::DynamicEfficiency efficiency = arrowFigures(entry).efficiency;
-        return efficiency.isImpossible() ? QStringLiteral("not possible")
-                                         : analysisview::fixedText(efficiency.pct, 1);
-    }
+        return arrowFigures(entry).EnergyText(units);
+    case Efficiency:
+        return arrowFigures(entry).EfficiencyText();
     case Storage:
         return analysisview::fixedText(analysis::storageFactor(entry.curve, entry.figures), 3);
     case Hysteresis: {
@@ -222,22 +184,18 @@ QVariant CBowTableModel::data(const QModelIndex &index, int role) const
             return entry.fpsSource.isEmpty()
                        ? QStringLiteral("Type the arrow's speed")
                        : QStringLiteral("The mean of %1").arg(entry.fpsSource);
-        if (column == Efficiency && arrowFigures(entry).efficiency.isImpossible())
-            return QStringLiteral("Dynamic efficiency ") +
-                   arrowFigures(entry).efficiency.impossible;
+        if (column == Efficiency)
+            return arrowFigures(entry).EfficiencyToolTip();
         return QVariant();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::Alignment((column == File ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
+        return Alignment(column == File);
     case Qt::CheckStateRole:
         return column == Chart ? QVariant(entry.charted ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DecorationRole:
         return column == Chart ? QVariant(analysisview::seriesColour(index.row())) : QVariant();
     case Qt::ForegroundRole:
         // The efficiency that cannot be real, in red beside its reason.
-        return column == Efficiency && arrowFigures(entry).efficiency.isImpossible()
-                   ? QVariant(QColor(0xc0, 0x00, 0x00))
-                   : QVariant();
+        return column == Efficiency ? arrowFigures(entry).EfficiencyForeground() : QVariant();
     default:
         return QVariant();
     }
@@ -262,9 +220,7 @@ bool CBowTableModel::setData(const QModelIndex &index, const QVariant &value, in
         m_page->TellNotTaken(typed.problem);
         return false;
     }
-    const std::optional<double> unitUnits =
-        typed.value ? std::optional(analysis::toUnitUnits(quantity, *typed.value, m_page->Units()))
-                    : std::nullopt;
+    const std::optional<double> unitUnits = typed.UnitValue(quantity, m_page->Units());
     if (column == Grains)
         m_page->SetGrains(row, unitUnits.value_or(0.0));
     else

@@ -6,13 +6,12 @@
 // the view asks. The arrow's weight and speed are typed in their cells; the
 // tick box draws the curve or not.
 
-#include <QAbstractTableModel>
-#include <functional>
+#include "analysisview/FigureModel.h"
 
 class CBowForcePage;
 struct BowCurveEntry;
 
-class CBowTableModel : public QAbstractTableModel
+class CBowTableModel : public CFigureModel
 {
     Q_OBJECT
 
@@ -41,10 +40,6 @@ public:
     };
 
     explicit CBowTableModel(CBowForcePage *page);
-
-    void Reset();
-    void RemoveRow(int row, const std::function<void()> &remove);
-    void Changed();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -2,8 +2,8 @@
 
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartParts.h"
-#include "analysisview/FigureTable.h"
-#include "analysisview/TableCells.h"
+#include "analysisview/FigureView.h"
+#include "analysisview/LadderTableModel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -24,8 +23,6 @@
 
 using analysisview::attach;
 using analysisview::axisOf;
-using analysisview::figureCell;
-using analysisview::fixedText;
 using analysisview::hideFromLegend;
 
 namespace
@@ -34,8 +31,6 @@ namespace
 const QColor kMeanColour(0x1f, 0x5f, 0xa8);
 const QColor kSpreadColour(0x80, 0x80, 0x80);
 const QColor kFlatColour(0xf0, 0xb4, 0x00);
-
-enum RungColumn { RungValue, RungString, RungShots, RungMean, RungMeanCi, RungSd, RungStep };
 
 // One vertical stroke at x from low to high, kept out of the legend unless named.
 void stroke(QChart *chart, double x, double low, double high, const QPen &pen, const QString &name,
@@ -86,13 +81,27 @@ CLadderPage::CLadderPage(QWidget *parent) : QWidget(parent)
     m_ctlChart->setObjectName(QStringLiteral("ladderChart"));
     m_ctlChart->setRenderHint(QPainter::Antialiasing);
     m_ctlChartArea = new CChartArea(m_ctlChart, QString(), split);
-    m_ctlTable = new CFigureTable(0, RungStep + 1, split);
+    m_model = new CLadderTableModel(this);
+    m_ctlTable = new CFigureView(split);
     m_ctlTable->setObjectName(QStringLiteral("ladderTable"));
+    m_ctlTable->setModel(m_model);
+    // Nothing is done to a rung: its cells are picked one or many, as in a sheet.
+    m_ctlTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_ctlTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_ctlTable->verticalHeader()->setVisible(false);
-    m_ctlTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_ctlTable->horizontalHeader()->setStretchLastSection(true);
     split->setSizes({520, 200});
     layout->addWidget(split);
+}
+
+const analysis::Ladder &CLadderPage::Ladder() const
+{
+    return m_model->Ladder();
+}
+
+QTableView *CLadderPage::Table() const
+{
+    return m_ctlTable;
 }
 
 void CLadderPage::SetLadder(const QList<analysis::LadderInput> &inputs, const QStringList &names,
@@ -103,7 +112,7 @@ void CLadderPage::SetLadder(const QList<analysis::LadderInput> &inputs, const QS
         m_ctlName->setText(axis.name);
     if (!m_ctlUnit->hasFocus())
         m_ctlUnit->setText(axis.unit);
-    m_ladder = analysis::ladder(inputs);
+    m_model->Show(analysis::ladder(inputs), names, axis.title(), velocityUnit, decimals);
     m_ctlChartArea->Hint()->setText(
         QStringLiteral("No ladder yet. Type the value each string was shot with (%1) in the "
                        "shot table's \"%2\" column, for two strings or more; name the value "
@@ -113,8 +122,7 @@ void CLadderPage::SetLadder(const QList<analysis::LadderInput> &inputs, const QS
                                      : axis.name.toLower(),
                  axis.title()));
     DrawChart(axis.title(), velocityUnit);
-    FillTable(names, axis.title(), velocityUnit, decimals);
-    m_ctlChartArea->ShowChart(m_ladder.rungs.size() >= 2);
+    m_ctlChartArea->ShowChart(Ladder().rungs.size() >= 2);
 }
 
 void CLadderPage::DrawChart(const QString &valueTitle, const QString &velocityUnit)
@@ -127,7 +135,7 @@ void CLadderPage::DrawChart(const QString &valueTitle, const QString &velocityUn
     x->setTitleText(valueTitle);
     QValueAxis *y = axisOf(chart, Qt::Vertical);
     y->setTitleText(QStringLiteral("Mean velocity (%1)").arg(velocityUnit));
-    const QList<analysis::LadderRung> &rungs = m_ladder.rungs;
+    const QList<analysis::LadderRung> &rungs = Ladder().rungs;
     if (rungs.size() < 2)
         return;
 
@@ -157,7 +165,7 @@ void CLadderPage::DrawChart(const QString &valueTitle, const QString &velocityUn
     x->setLabelFormat(QStringLiteral("%g"));
 
     bool named = false;
-    for (const auto &[first, last] : m_ladder.flatStretches) {
+    for (const auto &[first, last] : Ladder().flatStretches) {
         auto *upper = new QLineSeries;
         auto *lower = new QLineSeries;
         const double from = rungs.at(first).value - margin / 3;
@@ -198,38 +206,4 @@ void CLadderPage::DrawChart(const QString &valueTitle, const QString &velocityUn
     means->setPen(QPen(kMeanColour, 1.5));
     means->setPointsVisible(true);
     attach(chart, means, x, y);
-}
-
-void CLadderPage::FillTable(const QStringList &names, const QString &valueTitle,
-                            const QString &velocityUnit, int decimals)
-{
-    m_ctlTable->setHorizontalHeaderLabels(
-        {valueTitle, QStringLiteral("String"), QStringLiteral("Shots"),
-         QStringLiteral("Mean (%1)").arg(velocityUnit),
-         QStringLiteral("95 % of mean (%1)").arg(velocityUnit),
-         QStringLiteral("SD (%1)").arg(velocityUnit),
-         QStringLiteral("Step from the one before (%1)").arg(velocityUnit)});
-    const QList<analysis::LadderRung> &rungs = m_ladder.rungs;
-    m_ctlTable->BeginFill();
-    m_ctlTable->setRowCount(int(rungs.size()));
-    for (int row = 0; row < rungs.size(); ++row) {
-        const analysis::LadderRung &rung = rungs.at(row);
-        m_ctlTable->setItem(row, RungValue, figureCell(analysisview::shortestText(rung.value)));
-        m_ctlTable->setItem(row, RungString, figureCell(names.value(rung.id), Qt::AlignLeft));
-        m_ctlTable->setItem(row, RungShots, figureCell(QString::number(rung.stats.n)));
-        m_ctlTable->setItem(row, RungMean, figureCell(fixedText(rung.stats.mean, decimals)));
-        m_ctlTable->setItem(row, RungMeanCi, analysisview::intervalCell(rung.meanCi95, decimals));
-        m_ctlTable->setItem(row, RungSd, figureCell(fixedText(rung.stats.sd, decimals)));
-        QString step;
-        if (row > 0) {
-            const analysis::LadderStep &before = m_ladder.steps.at(row - 1);
-            step = QStringLiteral("%1%2")
-                       .arg(before.meanStep >= 0 ? "+" : "")
-                       .arg(before.meanStep, 0, 'f', decimals);
-            if (before.flat)
-                step += QStringLiteral("  (no measurable change)");
-        }
-        m_ctlTable->setItem(row, RungStep, figureCell(step, Qt::AlignLeft));
-    }
-    m_ctlTable->EndFill();
 }

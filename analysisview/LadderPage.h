@@ -7,7 +7,6 @@
 // neighbours. What the values are (name and unit) is chosen here.
 
 #include "analysis/Ladder.h"
-#include "analysisview/FigureTable.h"
 #include "notebook/Notebook.h"
 
 #include <QStringList>
@@ -15,8 +14,10 @@
 
 class CChartArea;
 class QChartView;
+class CFigureView;
+class CLadderTableModel;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 
 class CLadderPage : public QWidget
 {
@@ -30,11 +31,11 @@ public:
     // Velocities are shown with that many decimals.
     void SetLadder(const QList<analysis::LadderInput> &inputs, const QStringList &names,
                    const notebook::LadderAxis &axis, const QString &velocityUnit, int decimals);
-    const analysis::Ladder &Ladder() const { return m_ladder; }
+    const analysis::Ladder &Ladder() const;
 
     QChartView *ChartView() const { return m_ctlChart; }
     CChartArea *ChartArea() const { return m_ctlChartArea; }
-    QTableWidget *Table() const { return m_ctlTable; }
+    QTableView *Table() const;
     QLineEdit *NameEdit() const { return m_ctlName; }
     QLineEdit *UnitEdit() const { return m_ctlUnit; }
 
@@ -44,13 +45,11 @@ signals:
 
 private:
     void DrawChart(const QString &valueTitle, const QString &velocityUnit);
-    void FillTable(const QStringList &names, const QString &valueTitle, const QString &velocityUnit,
-                   int decimals);
 
-    analysis::Ladder m_ladder;
     QLineEdit *m_ctlName = nullptr;
     QLineEdit *m_ctlUnit = nullptr;
     QChartView *m_ctlChart = nullptr;
     CChartArea *m_ctlChartArea = nullptr;
-    CFigureTable *m_ctlTable = nullptr;
+    CLadderTableModel *m_model = nullptr;
+    CFigureView *m_ctlTable = nullptr;
 };

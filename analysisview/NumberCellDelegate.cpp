@@ -43,6 +43,12 @@ CNumberCellDelegate::Typed CNumberCellDelegate::Parse(const QString &text,
     return result;
 }
 
+std::optional<double> CNumberCellDelegate::Typed::UnitValue(analysis::Quantity quantity,
+                                                            analysis::UnitSystem units) const
+{
+    return value ? std::optional(analysis::toUnitUnits(quantity, *value, units)) : std::nullopt;
+}
+
 CNumberCellDelegate::CNumberCellDelegate(std::optional<analysis::Quantity> quantity,
                                          std::function<analysis::UnitSystem()> units,
                                          QObject *parent)

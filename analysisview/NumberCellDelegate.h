@@ -30,6 +30,9 @@ public:
         std::optional<double> value;
         QString problem; // why the text is not taken, for the user
         bool isTaken() const { return problem.isEmpty(); }
+        // The value in the quantity's own units (grains, fps), as kept.
+        std::optional<double> UnitValue(analysis::Quantity quantity,
+                                        analysis::UnitSystem units) const;
     };
     // The text in the locale's form or with a decimal point or a decimal
     // comma ("−" taken for "-"); a quantity's value within its range in

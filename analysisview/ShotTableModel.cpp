@@ -36,30 +36,7 @@ bool isInterval(int column)
 
 } // namespace
 
-CShotTableModel::CShotTableModel(CShotStringsPage *page) : QAbstractTableModel(page), m_page(page)
-{
-}
-
-void CShotTableModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void CShotTableModel::RemoveRow(int row, const std::function<void()> &remove)
-{
-    beginRemoveRows(QModelIndex(), row, row);
-    remove();
-    endRemoveRows();
-}
-
-void CShotTableModel::Changed()
-{
-    // Every cell (CFigureView leaves the one being typed in alone).
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, Columns - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
-}
+CShotTableModel::CShotTableModel(CShotStringsPage *page) : CFigureModel(page), m_page(page) {}
 
 int CShotTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -255,8 +232,7 @@ QVariant CShotTableModel::data(const QModelIndex &index, int role) const
         return tip.isEmpty() ? QVariant() : tip;
     }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(
-            (leftAligned(column) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
+        return Alignment(leftAligned(column));
     case Qt::CheckStateRole:
         return column == Chart ? QVariant(entry.charted ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DecorationRole:
@@ -308,9 +284,7 @@ bool CShotTableModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     }
     if (column == Grains)
-        m_page->SetGrains(
-            row, typed.value ? analysis::toUnitUnits(Quantity::Mass, *typed.value, m_page->Units())
-                             : 0.0);
+        m_page->SetGrains(row, typed.UnitValue(Quantity::Mass, m_page->Units()).value_or(0.0));
     else
         m_page->SetLadderValue(row, typed.value);
     return true;

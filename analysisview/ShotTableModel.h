@@ -6,13 +6,12 @@
 // in their cells and go to the page (and so into the notebook); the tick
 // box draws the string in the chart or not.
 
-#include <QAbstractTableModel>
-#include <functional>
+#include "analysisview/FigureModel.h"
 
 class CShotStringsPage;
 struct ShotStringEntry;
 
-class CShotTableModel : public QAbstractTableModel
+class CShotTableModel : public CFigureModel
 {
     Q_OBJECT
 
@@ -41,13 +40,6 @@ public:
     };
 
     explicit CShotTableModel(CShotStringsPage *page);
-
-    // After strings came.
-    void Reset();
-    // The row goes as `remove` takes its entry out.
-    void RemoveRow(int row, const std::function<void()> &remove);
-    // After any figure, the units or the ladder's name changed.
-    void Changed();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

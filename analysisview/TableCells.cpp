@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QLocale>
 #include <QStringList>
-#include <QTableWidget>
 
 namespace analysisview
 {
@@ -41,14 +40,6 @@ bool holdsIntervals(const QAbstractItemModel &table, int column)
 
 } // namespace
 
-QTableWidgetItem *figureCell(const QString &text, Qt::Alignment alignment)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment | Qt::AlignVCenter);
-    return item;
-}
-
 QString fixedText(std::optional<double> value, int decimals)
 {
     return value ? QString::number(*value, 'f', decimals) : QString();
@@ -72,15 +63,6 @@ QStringList intervalEnds(std::optional<analysis::Interval> interval, int decimal
 QString intervalText(const QStringList &ends)
 {
     return ends.isEmpty() ? QString() : QStringLiteral("%1 – %2").arg(ends.at(0), ends.at(1));
-}
-
-QTableWidgetItem *intervalCell(std::optional<analysis::Interval> interval, int decimals)
-{
-    const QStringList ends = intervalEnds(interval, decimals);
-    QTableWidgetItem *item = figureCell(intervalText(ends));
-    if (!ends.isEmpty())
-        item->setData(kIntervalRole, ends);
-    return item;
 }
 
 QString shortestText(double value)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The cells the analysis window's tables are made of, and those tables
+// The texts the analysis window's tables show in their cells, and those tables
 // written out as CSV: a figure is one number a cell, and an interval, shown
 // as "low – high", is written as two numbers in two columns.
 
@@ -13,7 +13,6 @@
 #include <optional>
 
 class QAbstractItemModel;
-class QTableWidgetItem;
 
 namespace analysisview
 {
@@ -21,8 +20,6 @@ namespace analysisview
 // An interval cell's two ends as shown (a QStringList), for the CSV.
 constexpr int kIntervalRole = Qt::UserRole + 1;
 
-// A figure's cell: read-only, right-aligned unless said otherwise.
-QTableWidgetItem *figureCell(const QString &text, Qt::Alignment alignment = Qt::AlignRight);
 // A number with `decimals`, or nothing.
 QString fixedText(std::optional<double> value, int decimals);
 // A quantity's value (in the unit's own units) in the units shown, with
@@ -33,8 +30,6 @@ QString shownText(analysis::Quantity quantity, std::optional<double> value, int 
 QStringList intervalEnds(std::optional<analysis::Interval> interval, int decimals);
 // "low – high"; empty without ends.
 QString intervalText(const QStringList &ends);
-// An interval's cell, "low – high" with `decimals`; empty when there is none.
-QTableWidgetItem *intervalCell(std::optional<analysis::Interval> interval, int decimals);
 // The shortest text that reads back as the same number: "24", "24.2",
 // "23.125", never "24.000000" or "23.1"; as the user typed it.
 QString shortestText(double value);

@@ -10,6 +10,7 @@
 #include "analysis/ShotStatistics.h"
 #include "analysis/VirtualMass.h"
 #include "analysisview/AnalysisWnd.h"
+#include "analysisview/BowForcePage.h"
 #include "analysisview/ChartArea.h"
 #include "analysisview/ChartLegend.h"
 #include "archive/DownloadArchive.h"
@@ -39,7 +40,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -395,17 +395,23 @@ private slots:
         window.AddFitArrowFromString(0, 300.0, 2); // the fastest string, the lightest arrow
         window.AddFitArrowFromString(0, 375.0, 0);
         CArrowFitPanel *panel = window.FitPanel();
-        QTableWidget *arrows = panel->Table();
-        QCOMPARE(arrows->rowCount(), 2);
-        QVERIFY(arrows->item(0, 2)->text().contains(QStringLiteral("string 3")));
+        QTableView *arrows = panel->Table();
+        QCOMPARE(testsupport::rowCount(arrows), 2);
+        QVERIFY(testsupport::cellText(arrows, 0, 2).contains(QStringLiteral("string 3")));
+        // A speed from a string's mean put back as it shows stays that mean.
+        const QString fromMean = testsupport::cellText(arrows, 0, 1);
+        testsupport::typeIntoCell(arrows, 0, 1, fromMean);
+        QVERIFY(testsupport::cellText(arrows, 0, 2).contains(QStringLiteral("string 3")));
+        QCOMPARE(window.BowForcePage()->Entries().at(0).fitArrows.at(0).fps,
+                 std::optional(mean(2)));
 
-        // A third arrow typed into the panel.
+        // A third arrow typed into the panel; the arrow chosen stays chosen.
+        testsupport::setCurrentCell(arrows, 1, 0);
         window.findChild<QPushButton *>(QStringLiteral("addArrow"))->click();
-        QCOMPARE(arrows->rowCount(), 3);
-        arrows->item(2, 0)->setText(QStringLiteral("418"));
-        QCoreApplication::processEvents();
-        arrows->item(2, 1)->setText(QStringLiteral("287.6"));
-        QCoreApplication::processEvents();
+        QCOMPARE(testsupport::rowCount(arrows), 3);
+        QCOMPARE(arrows->currentIndex().row(), 1);
+        testsupport::typeIntoCell(arrows, 2, 0, QStringLiteral("418"));
+        testsupport::typeIntoCell(arrows, 2, 1, QStringLiteral("287.6"));
 
         const analysis::VirtualMassResult fit =
             analysis::fitVirtualMass({{300.0, mean(2)}, {375.0, mean(0)}, {418.0, 287.6}});
@@ -417,7 +423,7 @@ private slots:
             analysis::bowFigures(*importers::readShotFile(fixture("demo-bfm.csv")).curve)
                 .storedEnergyFtLb;
         QCOMPARE(
-            arrows->item(2, 4)->text(),
+            testsupport::cellText(arrows, 2, 4),
             QString::number(analysis::kineticEnergyFtLb(418.0, 287.6) / stored * 100.0, 'f', 1));
 
         auto *predict = window.findChild<QLineEdit *>(QStringLiteral("predictGrains"));
@@ -445,8 +451,11 @@ private slots:
 
         // An arrow that would carry more than the bow stored is said, not shown.
         window.SetFitArrows(0, {{4000.0, 287.6, {}}, {5000.0, 250.0, {}}});
-        QCOMPARE(arrows->item(0, 4)->text(), QStringLiteral("not possible"));
-        QVERIFY(arrows->item(0, 4)->toolTip().contains(QStringLiteral("check the arrow weight")));
+        QCOMPARE(testsupport::cellText(arrows, 0, 4), QStringLiteral("not possible"));
+        QVERIFY(testsupport::cellText(arrows, 0, 4, Qt::ToolTipRole)
+                    .contains(QStringLiteral("check the arrow weight")));
+        QCOMPARE(testsupport::cellText(arrows, 0, 4, Qt::ForegroundRole),
+                 QStringLiteral("#c00000"));
     }
 
     void exportsTheTableAndSavesTheCharts()

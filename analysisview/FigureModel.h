@@ -1,0 +1,31 @@
+#pragma once
+
+// The model of one of the analysis window's tables, shown in a CFigureView:
+// its cells are read from the figures when the view asks, so a change is
+// told, never copied into cells: every cell changed (the view leaves the
+// cell being typed in alone), rows added or taken.
+
+#include <QAbstractTableModel>
+#include <functional>
+
+class CFigureModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // After rows came or went.
+    void Reset();
+    // The row goes as `remove` takes its entry out.
+    void RemoveRow(int row, const std::function<void()> &remove);
+    // After any figure, the units or a header changed.
+    void Changed();
+    // The figures changed by `change`, to `rows` rows: rows added or taken
+    // at the end, and every cell told of.
+    void Refill(int rows, const std::function<void()> &change);
+
+protected:
+    // A figure's cell: right-aligned unless said otherwise.
+    static QVariant Alignment(bool left);
+};
