@@ -213,6 +213,8 @@ bool CBowTableModel::setData(const QModelIndex &index, const QVariant &value, in
     }
     if (role != Qt::EditRole || !editable(column))
         return false;
+    if (IsPutBack(index, value))
+        return true;
     const Quantity quantity = column == Speed ? Quantity::Velocity : Quantity::Mass;
     const CNumberCellDelegate::Typed typed =
         CNumberCellDelegate::Parse(value.toString(), quantity, m_page->Units());

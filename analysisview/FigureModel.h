@@ -26,6 +26,13 @@ public:
     void Refill(int rows, const std::function<void()> &change);
 
 protected:
+    // The text the cell shows, put back as it was (Enter on a cell not
+    // typed in): it changes nothing, so that a number taken from elsewhere
+    // (a string's mean as a speed) is not replaced by its rounded text.
+    bool IsPutBack(const QModelIndex &index, const QVariant &value) const
+    {
+        return value.toString() == data(index, Qt::EditRole).toString();
+    }
     // A figure's cell: right-aligned unless said otherwise.
     static QVariant Alignment(bool left);
 };

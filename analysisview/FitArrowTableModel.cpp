@@ -109,9 +109,7 @@ bool CFitArrowTableModel::setData(const QModelIndex &index, const QVariant &valu
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::EditRole ||
         !editable(index.column()))
         return false;
-    // A text put back as it was changes nothing: a speed taken from a
-    // string's mean stays that mean, not its rounded text typed.
-    if (value.toString() == data(index, Qt::EditRole).toString())
+    if (IsPutBack(index, value))
         return true;
     const Quantity quantity = index.column() == Grains ? Quantity::Mass : Quantity::Velocity;
     const CNumberCellDelegate::Typed typed =

@@ -267,6 +267,8 @@ bool CShotTableModel::setData(const QModelIndex &index, const QVariant &value, i
     }
     if (role != Qt::EditRole || !editable(column))
         return false;
+    if (IsPutBack(index, value))
+        return true;
     const QString text = value.toString().trimmed();
     if (column == String) {
         // The label shown unchanged is no label of the user's.

@@ -296,6 +296,12 @@ private slots:
         window.SetArrowSpeedFromString(0, 0);
         QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, ArrowSpeed),
                  cell(window, CAnalysisWnd::ShotView, 0, Mean));
+        // The speed put back as it shows stays the string's mean, unrounded.
+        const BowCurveEntry fromMean = window.BowForcePage()->Entries().at(0);
+        testsupport::typeIntoCell(window.Table(CAnalysisWnd::BowView), 0, ArrowSpeed,
+                                  cell(window, CAnalysisWnd::BowView, 0, ArrowSpeed));
+        QCOMPARE(window.BowForcePage()->Entries().at(0).fps, fromMean.fps);
+        QCOMPARE(window.BowForcePage()->Entries().at(0).fpsSource, fromMean.fpsSource);
         const double efficiency = cell(window, CAnalysisWnd::BowView, 0, Efficiency).toDouble();
         QVERIFY(efficiency > 0.0 && efficiency < 100.0);
     }
