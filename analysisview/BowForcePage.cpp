@@ -339,7 +339,7 @@ void CBowForcePage::SetChartOptions(BowAxis axis, bool normalised)
 
 void CBowForcePage::TellNotTaken(const QString &problem)
 {
-    emit tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+    emit tell(CNumberCellDelegate::NotTakenText(problem));
 }
 
 void CBowForcePage::FillSpeedSources()

@@ -37,6 +37,11 @@ public:
     // The text in the locale's form or with a decimal point or a decimal
     // comma ("−" taken for "-"); a quantity's value within its range in
     // `units`, any other finite. Never "inf" or "nan".
+    // What the window says of a number it did not take.
+    static QString NotTakenText(const QString &problem)
+    {
+        return QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem);
+    }
     static Typed Parse(const QString &text, std::optional<analysis::Quantity> quantity,
                        analysis::UnitSystem units, const QLocale &locale = QLocale());
 

@@ -280,7 +280,7 @@ void CShotStringsPage::SetGrains(int row, double grains)
 
 void CShotStringsPage::TellNotTaken(const QString &problem)
 {
-    emit tell(QStringLiteral("Not taken: %1; the cell keeps its value.").arg(problem));
+    emit tell(CNumberCellDelegate::NotTakenText(problem));
 }
 
 QString CShotStringsPage::ChartName(int row) const
