@@ -27,16 +27,11 @@ bool editable(int column)
 
 } // namespace
 
-CBowTableModel::CBowTableModel(CBowForcePage *page) : CFigureModel(page), m_page(page) {}
+CBowTableModel::CBowTableModel(CBowForcePage *page) : CFigureModel(Columns, page), m_page(page) {}
 
-int CBowTableModel::rowCount(const QModelIndex &parent) const
+int CBowTableModel::Rows() const
 {
-    return parent.isValid() ? 0 : int(m_page->Entries().size());
-}
-
-int CBowTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Columns;
+    return int(m_page->Entries().size());
 }
 
 QVariant CBowTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,7 +13,17 @@ class CFigureModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    CFigureModel(int columns, QObject *parent) : QAbstractTableModel(parent), m_columns(columns) {}
+
+    // A table: its rows are Rows(), its columns those it was made with.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const final
+    {
+        return parent.isValid() ? 0 : Rows();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const final
+    {
+        return parent.isValid() ? 0 : m_columns;
+    }
 
     // After rows came or went.
     void Reset();
@@ -26,6 +36,8 @@ public:
     void Refill(int rows, const std::function<void()> &change);
 
 protected:
+    // How many rows the figures have now.
+    virtual int Rows() const = 0;
     // The text the cell shows, put back as it was (Enter on a cell not
     // typed in): it changes nothing, so that a number taken from elsewhere
     // (a string's mean as a speed) is not replaced by its rounded text.
@@ -35,4 +47,7 @@ protected:
     }
     // A figure's cell: right-aligned unless said otherwise.
     static QVariant Alignment(bool left);
+
+private:
+    int m_columns;
 };

@@ -17,18 +17,13 @@ bool editable(int column)
 } // namespace
 
 CFitArrowTableModel::CFitArrowTableModel(CArrowFitPanel *panel)
-    : CFigureModel(panel), m_panel(panel)
+    : CFigureModel(Columns, panel), m_panel(panel)
 {
 }
 
-int CFitArrowTableModel::rowCount(const QModelIndex &parent) const
+int CFitArrowTableModel::Rows() const
 {
-    return parent.isValid() ? 0 : int(m_panel->Arrows().size());
-}
-
-int CFitArrowTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Columns;
+    return int(m_panel->Arrows().size());
 }
 
 QVariant CFitArrowTableModel::headerData(int section, Qt::Orientation orientation, int role) const

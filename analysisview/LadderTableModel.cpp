@@ -2,7 +2,7 @@
 
 #include "analysisview/TableCells.h"
 
-CLadderTableModel::CLadderTableModel(QObject *parent) : CFigureModel(parent) {}
+CLadderTableModel::CLadderTableModel(QObject *parent) : CFigureModel(Columns, parent) {}
 
 void CLadderTableModel::Show(const analysis::Ladder &ladder, const QStringList &names,
                              const QString &valueTitle, const QString &velocityUnit, int decimals)
@@ -16,14 +16,9 @@ void CLadderTableModel::Show(const analysis::Ladder &ladder, const QStringList &
     });
 }
 
-int CLadderTableModel::rowCount(const QModelIndex &parent) const
+int CLadderTableModel::Rows() const
 {
-    return parent.isValid() ? 0 : int(m_ladder.rungs.size());
-}
-
-int CLadderTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Columns;
+    return int(m_ladder.rungs.size());
 }
 
 QVariant CLadderTableModel::headerData(int section, Qt::Orientation orientation, int role) const

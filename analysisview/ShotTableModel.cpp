@@ -36,16 +36,13 @@ bool isInterval(int column)
 
 } // namespace
 
-CShotTableModel::CShotTableModel(CShotStringsPage *page) : CFigureModel(page), m_page(page) {}
-
-int CShotTableModel::rowCount(const QModelIndex &parent) const
+CShotTableModel::CShotTableModel(CShotStringsPage *page) : CFigureModel(Columns, page), m_page(page)
 {
-    return parent.isValid() ? 0 : int(m_page->Entries().size());
 }
 
-int CShotTableModel::columnCount(const QModelIndex &parent) const
+int CShotTableModel::Rows() const
 {
-    return parent.isValid() ? 0 : Columns;
+    return int(m_page->Entries().size());
 }
 
 QVariant CShotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
