@@ -59,7 +59,9 @@ QString arrowWeightText(double grains, analysis::UnitSystem units)
 
 QString arrowSpeedText(std::optional<double> fps, analysis::UnitSystem units)
 {
-    return shownText(analysis::Quantity::Velocity, fps, arrowDecimals(units), units);
+    // A speed is typed here: none given leaves the cell empty to type in.
+    return fps ? shownText(analysis::Quantity::Velocity, fps, arrowDecimals(units), units)
+               : QString();
 }
 
 } // namespace analysisview

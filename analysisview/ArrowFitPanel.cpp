@@ -117,8 +117,10 @@ void CArrowFitPanel::ShowArrows(const QList<Arrow> &arrows, double storedEnergyF
         m_storedEnergyFtLb = storedEnergyFtLb;
         m_units = units;
     });
-    m_ctlPredict->setText(
-        Shown(Quantity::Mass, m_predictGrains, units == analysis::UnitSystem::Metric ? 2 : 1));
+    // A weight is typed here: none given leaves the field empty to type in.
+    m_ctlPredict->setText(m_predictGrains ? Shown(Quantity::Mass, m_predictGrains,
+                                                  units == analysis::UnitSystem::Metric ? 2 : 1)
+                                          : QString());
     m_ctlPredictUnit->setText(analysis::unitName(Quantity::Mass, units));
     ShowResult();
 }

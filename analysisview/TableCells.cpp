@@ -1,5 +1,7 @@
 #include "analysisview/TableCells.h"
 
+#include "analysis/NumberText.h"
+
 #include <QAbstractItemModel>
 #include <QLocale>
 #include <QStringList>
@@ -42,7 +44,7 @@ bool holdsIntervals(const QAbstractItemModel &table, int column)
 
 QString fixedText(std::optional<double> value, int decimals)
 {
-    return value ? QString::number(*value, 'f', decimals) : QString();
+    return analysis::fixedOrBlank(value, decimals);
 }
 
 QString shownText(analysis::Quantity quantity, std::optional<double> value, int decimals,
@@ -62,7 +64,8 @@ QStringList intervalEnds(std::optional<analysis::Interval> interval, int decimal
 
 QString intervalText(const QStringList &ends)
 {
-    return ends.isEmpty() ? QString() : QStringLiteral("%1 – %2").arg(ends.at(0), ends.at(1));
+    return ends.isEmpty() ? analysis::kNoFigure
+                          : QStringLiteral("%1 – %2").arg(ends.at(0), ends.at(1));
 }
 
 QString shortestText(double value)
@@ -92,7 +95,10 @@ QByteArray tableCsv(const QAbstractItemModel &table, int first)
                 const QStringList ends = cell.data(kIntervalRole).toStringList();
                 fields << ends.value(0) << ends.value(1);
             } else {
-                fields << csvField(cell.data().toString());
+                // A figure that is not there is an empty field, which a
+                // spreadsheet reads as no number.
+                const QString text = cell.data().toString();
+                fields << csvField(text == analysis::kNoFigure ? QString() : text);
             }
         }
         csv += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";

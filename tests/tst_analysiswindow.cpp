@@ -7,6 +7,7 @@
 // History tab lists the archive, opens, exports and deletes downloads.
 
 #include "analysis/BowDesign.h"
+#include "analysis/NumberText.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/VirtualMass.h"
 #include "analysisview/AnalysisWnd.h"
@@ -249,7 +250,7 @@ private slots:
         QCOMPARE(header(window, CAnalysisWnd::ShotView, Mean), QStringLiteral("Mean (fps)"));
         const double meanFps = cell(window, CAnalysisWnd::ShotView, 0, Mean).toDouble();
         QVERIFY(meanFps > 286.0 && meanFps < 334.0);
-        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Energy), QString()); // no weight yet
+        QCOMPARE(cell(window, CAnalysisWnd::ShotView, 0, Energy), analysis::kNoFigure); // no weight yet
 
         QVERIFY(window.OpenFile(fixture("demo-bfm.csv")));
         QCOMPARE(window.CurrentView(), CAnalysisWnd::BowView);
@@ -292,7 +293,7 @@ private slots:
                 0.1);
 
         window.SetGrains(CAnalysisWnd::BowView, 0, 400.0);
-        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, Efficiency), QString());
+        QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, Efficiency), analysis::kNoFigure);
         window.SetArrowSpeedFromString(0, 0);
         QCOMPARE(cell(window, CAnalysisWnd::BowView, 0, ArrowSpeed),
                  cell(window, CAnalysisWnd::ShotView, 0, Mean));
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(design("Hysteresis (%)"),
                  QString::number(analysis::hysteresis(curve, bow)->pct, 'f', 1));
         QCOMPARE(design("Let down to (in)"), QStringLiteral("27.5"));
-        QCOMPARE(design("Virtual mass (gr)"), QString()); // no arrows yet
+        QCOMPARE(design("Virtual mass (gr)"), analysis::kNoFigure); // no arrows yet
 
         const QList<QAbstractSeries *> stiffness = window.StiffnessChartView()->chart()->series();
         QCOMPARE(stiffness.size(), 1);
@@ -451,7 +452,7 @@ private slots:
         window.SetFitArrows(0, {{300.0, 280.0, {}}, {400.0, 290.0, {}}});
         QCOMPARE(cell(window, CAnalysisWnd::BowView, 0,
                       columnNamed(window, CAnalysisWnd::BowView, "Virtual mass (gr)")),
-                 QString());
+                 analysis::kNoFigure);
         QVERIFY2(panel->ResultText().contains(QStringLiteral("speeds must fall")),
                  qPrintable(panel->ResultText()));
 
