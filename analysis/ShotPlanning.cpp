@@ -90,7 +90,7 @@ std::optional<PrecisionPlan> planForPrecision(double sd, double within, QString 
     const std::optional<int> shots =
         leastEnough([&](int n) { return meanHalfWidth95(n, sd) <= within; });
     if (!shots) {
-        refusal = cappedReason(QStringLiteral("the mean within ±%1 when the SD is %2")
+        refusal = cappedReason(QStringLiteral("the mean within ±%1 fps when the SD is %2 fps")
                                    .arg(number(within), number(sd)));
         return std::nullopt;
     }
@@ -111,8 +111,8 @@ std::optional<DetectionPlan> planForDetection(double sd, double difference, doub
     const std::optional<int> shots =
         leastEnough([&](int n) { return powerToTellApart(n, sd, difference) >= power; });
     if (!shots) {
-        refusal = cappedReason(QStringLiteral("telling loads %1 apart at power %2 when each has "
-                                              "an SD of %3")
+        refusal = cappedReason(QStringLiteral("telling loads %1 fps apart at power %2 when each "
+                                              "has an SD of %3 fps")
                                    .arg(number(difference), number(power), number(sd)));
         return std::nullopt;
     }
