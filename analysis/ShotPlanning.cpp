@@ -126,18 +126,27 @@ QString precisionSentence(const PrecisionPlan &plan, double sd, double within)
         .arg(number(within), number(sd));
 }
 
-QString detectionSentence(const DetectionPlan &plan, double sd, double difference, double power)
+QString detectionSentence(const DetectionPlan &plan, double sd, double difference, double power,
+                          const QString &unit, double perFps, int decimals)
 {
+    auto velocity = [&](double fps) {
+        return decimals < 0 ? number(fps * perFps) : QString::number(fps * perFps, 'f', decimals);
+    };
     // The power reached with one decimal more than the one asked, rounded
     // down: it never reads higher than it is, nor lower than the one asked.
-    const int decimals = decimalsOf(power);
-    const double scale = std::pow(10.0, decimals + 1);
+    const int powerDecimals = decimalsOf(power);
+    const double scale = std::pow(10.0, powerDecimals + 1);
     const double reached = std::floor(plan.power * scale + 1e-9) / scale;
-    return QStringLiteral("%1 shots per load tell loads %2 fps apart (two-sided test at 5 %, "
-                          "power %3 reached %4) when each has an SD of %5 fps.")
+    return QStringLiteral("%1 shots per load tell loads %2 %3 apart (two-sided test at 5 %, "
+                          "power %4 reached %5) when each has an SD of %6 %3.")
         .arg(plan.shotsPerLoad)
-        .arg(number(difference), QString::number(power, 'f', decimals),
-             QString::number(reached, 'f', decimals + 1), number(sd));
+        .arg(velocity(difference), unit, QString::number(power, 'f', powerDecimals),
+             QString::number(reached, 'f', powerDecimals + 1), velocity(sd));
+}
+
+double pooledSd(int n1, double sd1, int n2, double sd2)
+{
+    return std::sqrt(((n1 - 1) * sd1 * sd1 + (n2 - 1) * sd2 * sd2) / (n1 + n2 - 2));
 }
 
 } // namespace analysis

@@ -49,7 +49,15 @@ std::optional<DetectionPlan> planForDetection(double sd, double difference, doub
 // give the mean within ±5 fps at 95 % when the SD is 10 fps." and "24 shots
 // per load tell loads 10 fps apart (two-sided test at 5 %, power 0.80
 // reached 0.806) when each has an SD of 12 fps."
+// `sd`, `within` and `difference` are in fps; `unit` names the unit they are
+// said in, `perFps` converts to it, and `decimals` rounds them (-1: as given).
 QString precisionSentence(const PrecisionPlan &plan, double sd, double within);
-QString detectionSentence(const DetectionPlan &plan, double sd, double difference, double power);
+QString detectionSentence(const DetectionPlan &plan, double sd, double difference, double power,
+                          const QString &unit = QStringLiteral("fps"), double perFps = 1.0,
+                          int decimals = -1);
+
+// The SD two strings share, from their SDs weighted by their degrees of
+// freedom: √(((n₁ − 1)s₁² + (n₂ − 1)s₂²)/(n₁ + n₂ − 2)); both need n ≥ 2.
+double pooledSd(int n1, double sd1, int n2, double sd2);
 
 } // namespace analysis

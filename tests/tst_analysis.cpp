@@ -674,6 +674,14 @@ private slots:
                  QStringLiteral("24 shots per load tell loads 10 fps apart (two-sided test at 5 "
                                 "%, power 0.80 reached %1) when each has an SD of 12 fps.")
                      .arg(reached));
+        // In the window's units, rounded as it shows velocities.
+        QCOMPARE(analysis::detectionSentence(plan, 12, 10, 0.8, QStringLiteral("m/s"), 0.3048, 1),
+                 QStringLiteral("24 shots per load tell loads 3.0 m/s apart (two-sided test at 5 "
+                                "%, power 0.80 reached %1) when each has an SD of 3.7 m/s.")
+                     .arg(reached));
+        // The pooled SD: √((9·2² + 9·4²)/18) = √10; √((4·3² + 9·3²)/13) = 3.
+        QCOMPARE(analysis::pooledSd(10, 2, 10, 4), std::sqrt(10.0));
+        QCOMPARE(analysis::pooledSd(5, 3, 10, 3), 3.0);
     }
 
     void deviceNotesOnThePopulationSd_data()
