@@ -316,6 +316,7 @@ constexpr Command kCommands[] = {
      "--json\tone JSON object, the numbers unrounded\n"},
     {"plan", plan, "plan --sd S --within H | --detect D [--power P] [--json]",
      "how many shots a load test needs, for loads of SD S fps",
+     "--sd S\tthe SD in fps the loads are expected to have\n"
      "--within H\tthe shots that give the mean within +/-H fps at 95 %\n"
      "--detect D\tthe shots per load that tell two loads D fps apart\n"
      "--power P\tthe power for --detect, between 0 and 1 (0.8 when not given)\n"

@@ -630,7 +630,8 @@ private slots:
                                  << QStringList{"--grains", "--fps", "--exclude", "--no-notes",
                                                 "--json"};
         QTest::newRow("compare") << "compare" << QStringList{"--exclude", "--no-notes", "--json"};
-        QTest::newRow("plan") << "plan" << QStringList{"--within", "--detect", "--power", "--json"};
+        QTest::newRow("plan") << "plan"
+                              << QStringList{"--sd", "--within", "--detect", "--power", "--json"};
         QTest::newRow("history") << "history" << QStringList{"--json"};
         QTest::newRow("reprocess") << "reprocess" << QStringList{"--into", "--overwrite"};
     }
