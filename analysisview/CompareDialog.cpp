@@ -1,11 +1,13 @@
 #include "analysisview/CompareDialog.h"
 
 #include "analysis/NumberText.h"
+#include "analysis/ShotPlanning.h"
 #include "analysis/Uncertainty.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace
 {
@@ -40,6 +42,25 @@ QString pValue(std::optional<double> p)
     return analysis::significantOrBlank(p, 3);
 }
 
+// How many shots per load would tell loads as far apart as these two seem
+// apart, at 80 % power, with the SD they share.
+QString planLine(const analysis::StringStatistics &first, const analysis::StringStatistics &second,
+                 double meanDiff, const Figures &show)
+{
+    const QString lead = QStringLiteral("Shots to tell such loads apart: ");
+    const double difference = std::fabs(meanDiff);
+    const double sd = analysis::pooledSd(first.n, *first.sd, second.n, *second.sd);
+    if (!(difference > 0.0) || !(sd > 0.0))
+        return lead + QStringLiteral("none to plan, the means or the shots do not differ.");
+    QString refusal;
+    const std::optional<analysis::DetectionPlan> plan =
+        analysis::planForDetection(sd, difference, analysis::kDefaultPlannedPower, refusal);
+    if (!plan)
+        return lead + refusal + QLatin1Char('.');
+    return lead + analysis::detectionSentence(*plan, sd, difference, analysis::kDefaultPlannedPower,
+                                              show.unit(), show.perFps(), 1);
+}
+
 } // namespace
 
 CCompareDialog::CCompareDialog(const Side &first, const Side &second, analysis::UnitSystem units,
@@ -49,9 +70,11 @@ CCompareDialog::CCompareDialog(const Side &first, const Side &second, analysis::
     setWindowTitle(QStringLiteral("Compare strings"));
     const Figures show(units);
     QStringList lines;
+    QList<analysis::StringStatistics> stats;
     int index = 1;
     for (const Side &side : {first, second}) {
         const analysis::StringFigures figures = analysis::stringFigures(side.velocities);
+        stats.append(figures.stats);
         lines.append(QStringLiteral("%1. %2: %3 shots, mean %4 %5 (95 %: %6), SD %7 %5 (95 %: %8)")
                          .arg(index++)
                          .arg(side.name)
@@ -75,6 +98,7 @@ CCompareDialog::CCompareDialog(const Side &first, const Side &second, analysis::
                                              QString::number(comparison->sdRatioCi95->high, 'f', 2))
                                   : QStringLiteral("none"),
                               pValue(comparison->pSd)));
+        lines.append(planLine(stats.at(0), stats.at(1), comparison->meanDiff, show));
     } else {
         m_sentence = QStringLiteral("Each string needs 2 shots or more to be compared.");
     }

@@ -2,8 +2,9 @@
 
 // Two strings side by side: each with its mean and SD and their 95 %
 // intervals, then whether the second differs from the first in its mean
-// (Welch) and its SD (F test), in figures and in plain words. Shown in the
-// window's units.
+// (Welch) and its SD (F test), in figures and in plain words, and how many
+// shots per load would tell loads that far apart at 80 % power with their
+// pooled SD. Shown in the window's units.
 
 #include "analysis/StringComparison.h"
 #include "analysis/Units.h"

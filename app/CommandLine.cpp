@@ -5,6 +5,7 @@
 #include "app/ConsoleHost.h"
 #include "app/DownloadArchiving.h"
 #include "app/HistoryCommand.h"
+#include "app/PlanCommand.h"
 #include "app/PortList.h"
 #include "app/ReprocessCommand.h"
 #include "download/DownloadFiles.h"
@@ -313,6 +314,13 @@ constexpr Command kCommands[] = {
      "--exclude A:N\ttakes shot N of the first string (B:N the second's) out\n"
      "--no-notes\twithout the notebook's labels and shots left out\n"
      "--json\tone JSON object, the numbers unrounded\n"},
+    {"plan", plan, "plan --sd S --within H | --detect D [--power P] [--json]",
+     "how many shots a load test needs, for loads of SD S fps",
+     "--sd S\tthe SD in fps the loads are expected to have\n"
+     "--within H\tthe shots that give the mean within +/-H fps at 95 %\n"
+     "--detect D\tthe shots per load that tell two loads D fps apart\n"
+     "--power P\tthe power for --detect, between 0 and 1 (0.8 when not given)\n"
+     "--json\t{\"shots\": n} or {\"shots_per_load\": n, \"power\": p}\n"},
     {"report", nullptr,
      "report FILE... -o OUT.pdf|OUT.png [--overwrite] [--metric] [--no-notes] [--grains N] "
      "[--fps V] [--arrow G:F]...",
@@ -374,10 +382,8 @@ void printHelp(std::FILE *stream)
 const char *ownHelp(const QString &name)
 {
     const std::pair<const char *, const char *(*)()> helps[] = {
-        {"analyze", analyzeHelp},
-        {"compare", compareHelp},
-        {"history", historyHelp},
-        {"reprocess", reprocessHelp},
+        {"analyze", analyzeHelp}, {"compare", compareHelp},     {"plan", planHelp},
+        {"history", historyHelp}, {"reprocess", reprocessHelp},
     };
     for (const auto &[command, help] : helps) {
         if (name == QLatin1String(command))

@@ -6,7 +6,7 @@
 //   Quorvel shots --port DEVICE --csv FILE [--overwrite]
 //   Quorvel bfm   --port DEVICE --csv FILE [--debug-data] [--overwrite]
 //   Quorvel ports
-//   Quorvel analyze ..., compare ..., report ..., history, reprocess ...
+//   Quorvel analyze ..., compare ..., plan ..., report ..., history, reprocess ...
 //   Quorvel COMMAND --help          (that command's help)
 //   Quorvel --help | --version
 //   Quorvel --in-documents          (the window, in ~/Documents/Quorvel)

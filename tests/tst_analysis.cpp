@@ -5,6 +5,7 @@
 #include "analysis/BowAnalysis.h"
 #include "analysis/BowDesign.h"
 #include "analysis/BowEfficiency.h"
+#include "analysis/ShotPlanning.h"
 #include "analysis/ShotStatistics.h"
 #include "analysis/Units.h"
 #include "analysis/VirtualMass.h"
@@ -16,6 +17,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 using namespace analysis;
 
@@ -551,6 +553,137 @@ private slots:
 
     // A device that states the population SD is said to, beside Quorvel's
     // sample SD, which is the larger; of one shot Quorvel gives no SD at all.
+    // Shots to know the mean within ±H at 95 %: the least n with
+    // t(0.975, n − 1)·S/√n ≤ H, checked by hand against the t table:
+    // S 10, H 5: t(16) 2.120/√17 = 0.514 > 0.5, t(17) 2.110/√18 = 0.497;
+    // S 1, H 1: t(5) 2.571/√6 = 1.050 > 1, t(6) 2.447/√7 = 0.925;
+    // S 3, H 2: t(10) 2.228/√11 = 0.672 > 0.667, t(11) 2.201/√12 = 0.635.
+    void shotsForThePrecisionOfTheMean_data()
+    {
+        QTest::addColumn<double>("sd");
+        QTest::addColumn<double>("within");
+        QTest::addColumn<int>("shots");
+        QTest::newRow("SD 10, within 5") << 10.0 << 5.0 << 18;
+        QTest::newRow("SD 1, within 1") << 1.0 << 1.0 << 7;
+        QTest::newRow("SD 3, within 2") << 3.0 << 2.0 << 12;
+        // Two shots are the fewest that have an SD at all.
+        QTest::newRow("within far wider than the SD") << 1.0 << 100.0 << 2;
+    }
+    void shotsForThePrecisionOfTheMean()
+    {
+        QFETCH(double, sd);
+        QFETCH(double, within);
+        QFETCH(int, shots);
+        QString refusal;
+        const std::optional<analysis::PrecisionPlan> plan =
+            analysis::planForPrecision(sd, within, refusal);
+        QVERIFY2(plan, qPrintable(refusal));
+        QCOMPARE(plan->shots, shots);
+        QVERIFY(plan->halfWidth <= within);
+        if (shots > 2)
+            QVERIFY(analysis::meanHalfWidth95(shots - 1, sd) > within);
+    }
+
+    // Shots per load to tell two loads apart, against the published tables
+    // of the two-sided two-sample t test at 5 % and power 0.80 (Cohen,
+    // Statistical Power Analysis for the Behavioral Sciences, 2nd ed., table
+    // 2.4.1; the same as G*Power's exact figures): d = D/S of 0.5 → 64 per
+    // group, 0.8 → 26, 1.0 → 17.
+    void shotsToTellLoadsApart_data()
+    {
+        QTest::addColumn<double>("sd");
+        QTest::addColumn<double>("difference");
+        QTest::addColumn<double>("power");
+        QTest::addColumn<int>("shotsPerLoad");
+        QTest::newRow("SD 12, 10 apart") << 12.0 << 10.0 << 0.8 << 24;
+        QTest::newRow("d 0.5") << 10.0 << 5.0 << 0.8 << 64;
+        QTest::newRow("d 0.8") << 10.0 << 8.0 << 0.8 << 26;
+        QTest::newRow("d 1.0") << 10.0 << 10.0 << 0.8 << 17;
+        QTest::newRow("d 1.0 in other units") << 2.5 << 2.5 << 0.8 << 17;
+        QTest::newRow("far apart") << 1.0 << 100.0 << 0.8 << 2;
+    }
+    void shotsToTellLoadsApart()
+    {
+        QFETCH(double, sd);
+        QFETCH(double, difference);
+        QFETCH(double, power);
+        QFETCH(int, shotsPerLoad);
+        QString refusal;
+        const std::optional<analysis::DetectionPlan> plan =
+            analysis::planForDetection(sd, difference, power, refusal);
+        QVERIFY2(plan, qPrintable(refusal));
+        QCOMPARE(plan->shotsPerLoad, shotsPerLoad);
+        QVERIFY(plan->power >= power && plan->power <= 1.0);
+        QCOMPARE(plan->power, analysis::powerToTellApart(shotsPerLoad, sd, difference));
+        if (shotsPerLoad > 2)
+            QVERIFY(analysis::powerToTellApart(shotsPerLoad - 1, sd, difference) < power);
+    }
+
+    // The power itself, at points the tables give: d 0.5 with 64 per group
+    // reaches 0.8015 (G*Power), and with no difference the test rejects 5 %
+    // of the time.
+    void powerOfTheTwoSampleTest()
+    {
+        QVERIFY(std::fabs(analysis::powerToTellApart(64, 10.0, 5.0) - 0.8015) < 0.0005);
+        QVERIFY(std::fabs(analysis::powerToTellApart(10, 10.0, 1e-12) - 0.05) < 1e-6);
+    }
+
+    // What cannot be planned is refused with the reason, never searched
+    // without end.
+    void plansRefused_data()
+    {
+        QTest::addColumn<double>("sd");
+        QTest::addColumn<double>("value"); // the half-width, or the difference
+        QTest::addColumn<double>("power"); // 0: a plan for precision
+        QTest::addColumn<QString>("reason");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("precision past the cap") << 10000.0 << 0.1 << 0.0 << "more than 100000";
+        QTest::newRow("difference past the cap") << 10000.0 << 0.1 << 0.8 << "more than 100000";
+        QTest::newRow("SD 0") << 0.0 << 5.0 << 0.0 << "above 0";
+        QTest::newRow("negative half-width") << 10.0 << -5.0 << 0.0 << "above 0";
+        QTest::newRow("infinite SD") << inf << 5.0 << 0.8 << "above 0";
+        QTest::newRow("NaN difference") << 10.0 << nan << 0.8 << "above 0";
+        QTest::newRow("power 1") << 10.0 << 5.0 << 1.0 << "between 0 and 1";
+        QTest::newRow("power above 1") << 10.0 << 5.0 << 1.5 << "between 0 and 1";
+        QTest::newRow("NaN power") << 10.0 << 5.0 << nan << "between 0 and 1";
+    }
+    void plansRefused()
+    {
+        QFETCH(double, sd);
+        QFETCH(double, value);
+        QFETCH(double, power);
+        QFETCH(QString, reason);
+        QString refusal;
+        const bool planned =
+            power == 0.0 ? analysis::planForPrecision(sd, value, refusal).has_value()
+                         : analysis::planForDetection(sd, value, power, refusal).has_value();
+        QVERIFY(!planned);
+        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+    }
+
+    void planSentences()
+    {
+        QString refusal;
+        QCOMPARE(analysis::precisionSentence(*analysis::planForPrecision(10, 5, refusal), 10, 5),
+                 QStringLiteral("18 shots give the mean within ±5 fps at 95 % when the SD is 10 "
+                                "fps."));
+        const analysis::DetectionPlan plan = *analysis::planForDetection(12, 10, 0.8, refusal);
+        const QString reached = QString::number(std::floor(plan.power * 1000.0) / 1000.0, 'f', 3);
+        QCOMPARE(analysis::detectionSentence(plan, 12, 10, 0.8),
+                 QStringLiteral("24 shots per load tell loads 10 fps apart (two-sided test at 5 "
+                                "%, power 0.80 reached %1) when each has an SD of 12 fps.")
+                     .arg(reached));
+        // In the window's units, rounded as it shows velocities.
+        QCOMPARE(analysis::detectionSentence(plan, 12, 10, 0.8, QStringLiteral("m/s"), 0.3048, 1),
+                 QStringLiteral("24 shots per load tell loads 3.0 m/s apart (two-sided test at 5 "
+                                "%, power 0.80 reached %1) when each has an SD of 3.7 m/s.")
+                     .arg(reached));
+        // The pooled SD: √((9·2² + 9·4²)/18) = √10; √((4·3² + 9·3²)/13) = 3.
+        QCOMPARE(analysis::pooledSd(10, 2, 10, 4), std::sqrt(10.0));
+        QCOMPARE(analysis::pooledSd(5, 3, 10, 3), 3.0);
+    }
+
     void deviceNotesOnThePopulationSd_data()
     {
         QTest::addColumn<QString>("file");

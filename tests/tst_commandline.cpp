@@ -546,7 +546,7 @@ private slots:
         QTest::addColumn<QString>("usage"); // its first line
         QTest::addColumn<QStringList>("mentions");
         for (const char *command :
-             {"shots", "bfm", "ports", "compare", "report", "history", "reprocess"})
+             {"shots", "bfm", "ports", "compare", "plan", "report", "history", "reprocess"})
             QTest::newRow(command)
                 << QStringList{command, "--help"}
                 << QStringLiteral("Usage: Quorvel %1").arg(command) << QStringList{};
@@ -630,6 +630,8 @@ private slots:
                                  << QStringList{"--grains", "--fps", "--exclude", "--no-notes",
                                                 "--json"};
         QTest::newRow("compare") << "compare" << QStringList{"--exclude", "--no-notes", "--json"};
+        QTest::newRow("plan") << "plan"
+                              << QStringList{"--sd", "--within", "--detect", "--power", "--json"};
         QTest::newRow("history") << "history" << QStringList{"--json"};
         QTest::newRow("reprocess") << "reprocess" << QStringList{"--into", "--overwrite"};
     }
@@ -663,6 +665,83 @@ private slots:
             if (word.startsWith(QStringLiteral("--")))
                 QVERIFY2(options.contains(word), qPrintable(command + " " + word));
         }
+    }
+
+    // "plan": how many shots a load test needs, as a sentence or JSON; what
+    // cannot be planned is a usage error with the reason, and nothing on
+    // standard output.
+    void planSaysHowManyShots_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err"); // what standard error starts with
+        QTest::newRow("within") << QStringList{"--sd", "10", "--within", "5"} << 0
+                                << "18 shots give the mean within ±5 fps at 95 % when the SD is "
+                                   "10 fps.\n"
+                                << QString();
+        QTest::newRow("within, JSON")
+            << QStringList{"--json", "--sd", "10", "--within", "5"} << 0 << "{\"shots\": 18}\n"
+            << QString();
+        QTest::newRow("detect")
+            << QStringList{"--sd", "12", "--detect", "10"} << 0
+            << "24 shots per load tell loads 10 fps apart (two-sided test at 5 %, power 0.80 "
+               "reached 0.806) when each has an SD of 12 fps.\n"
+            << QString();
+        QTest::newRow("detect at power 0.9")
+            << QStringList{"--sd", "12", "--detect", "10", "--power", "0.9"} << 0
+            << "32 shots per load tell loads 10 fps apart (two-sided test at 5 %, power 0.90 "
+               "reached 0.906) when each has an SD of 12 fps.\n"
+            << QString();
+        QTest::newRow("past the cap")
+            << QStringList{"--sd", "10000", "--within", "0.1"} << 2 << QString()
+            << "Quorvel: the mean within ±0.1 fps when the SD is 10000 fps would take more "
+               "than 100000 shots";
+        QTest::newRow("negative SD") << QStringList{"--sd", "-10", "--within", "5"} << 2
+                                     << QString() << "Quorvel: --sd: -10 fps is not a velocity";
+        QTest::newRow("zero half-width")
+            << QStringList{"--sd", "10", "--within", "0"} << 2 << QString()
+            << "Quorvel: --within: 0 fps is not a velocity";
+        QTest::newRow("not a number") << QStringList{"--sd", "ten", "--within", "5"} << 2
+                                      << QString() << "Quorvel: --sd needs the SD in fps";
+        QTest::newRow("infinite difference")
+            << QStringList{"--sd", "10", "--detect", "inf"} << 2 << QString()
+            << "Quorvel: --detect: inf fps is not a velocity";
+        QTest::newRow("NaN") << QStringList{"--sd", "nan", "--detect", "5"} << 2 << QString()
+                             << "Quorvel: --sd: nan fps is not a velocity";
+        QTest::newRow("power 1") << QStringList{"--sd", "10", "--detect", "5", "--power", "1"} << 2
+                                 << QString() << "Quorvel: --power needs a number between 0 and 1";
+        QTest::newRow("power 0") << QStringList{"--sd", "10", "--detect", "5", "--power", "0"} << 2
+                                 << QString() << "Quorvel: --power needs a number between 0 and 1";
+        QTest::newRow("both") << QStringList{"--sd", "10", "--within", "5", "--detect", "5"} << 2
+                              << QString()
+                              << "Quorvel: plan needs --within or --detect, one of them";
+        QTest::newRow("neither") << QStringList{"--sd", "10"} << 2 << QString()
+                                 << "Quorvel: plan needs --within or --detect, one of them";
+        QTest::newRow("no SD") << QStringList{"--within", "5"} << 2 << QString()
+                               << "Quorvel: plan needs --sd";
+        QTest::newRow("power without --detect")
+            << QStringList{"--sd", "10", "--within", "5", "--power", "0.9"} << 2 << QString()
+            << "Quorvel: --power goes with --detect";
+        QTest::newRow("value missing") << QStringList{"--sd", "10", "--within"} << 2 << QString()
+                                       << "Quorvel: --within needs the half-width in fps";
+        QTest::newRow("unknown option") << QStringList{"--sd", "10", "--within", "5", "--shots"}
+                                        << 2 << QString() << "Quorvel: unexpected '--shots'";
+    }
+    void planSaysHowManyShots()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run run =
+            quorvel(QStringList{"plan"} + arguments, m_work->path(), withoutRuntimeDirectory());
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.status, status);
+        if (err.isEmpty())
+            QCOMPARE(run.err, QString());
+        else
+            QVERIFY2(run.err.startsWith(err), qPrintable(run.err));
     }
 
 private:

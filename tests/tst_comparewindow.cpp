@@ -65,6 +65,13 @@ private slots:
         QVERIFY2(dialog->Text().contains("1. loads.csv, string 1: 10 shots, mean 2770.0 fps "
                                          "(95 %: 2768.0 to 2772.0)"),
                  qPrintable(dialog->Text()));
+        // How many shots per load would tell loads this far apart, with the
+        // pooled SD, at 80 % power.
+        QVERIFY2(dialog->Text().contains(
+                     "\nShots to tell such loads apart: 2 shots per load tell loads 35.5 fps apart "
+                     "(two-sided test at 5 %, power 0.80 reached 0.993) when each has an SD of "
+                     "3.5 fps.\n"),
+                 qPrintable(dialog->Text()));
         dialog->close();
 
         // A string of one shot: the window says why there is nothing to say.
@@ -81,6 +88,9 @@ private slots:
             dialog->Sentence().startsWith(
                 QStringLiteral("The second load is %1 m/s slower").arg(35.5 * 0.3048, 0, 'f', 1)),
             qPrintable(dialog->Sentence()));
+        QVERIFY2(dialog->Text().contains(QStringLiteral("2 shots per load tell loads %1 m/s apart")
+                                             .arg(35.5 * 0.3048, 0, 'f', 1)),
+                 qPrintable(dialog->Text()));
         dialog->close();
     }
 };
